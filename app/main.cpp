@@ -1,0 +1,51 @@
+// stepper-panel: the window, or the batch mode with --script.
+#include <clocale>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "batch/batch_mode.h"
+
+#ifdef STEPPER_HAVE_WINDOW
+#include "app/window_mode.h"
+#endif
+
+#ifndef STEPPER_VERSION
+#define STEPPER_VERSION "0"
+#endif
+
+int main(int argc, char** argv) {
+  // Dates and times follow the process locale; numbers never do (the
+  // conversions read and write the point whatever the locale says).
+  std::setlocale(LC_ALL, "");
+
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::string error;
+  const auto options = ParseOptions(arguments, error);
+  if (!options) {
+    std::cerr << "stepper-panel: " << error << '\n';
+    return 2;
+  }
+  if (options->help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "stepper-panel " << STEPPER_VERSION << '\n';
+    return 0;
+  }
+  if (options->script) {
+    BatchOptions batch;
+    batch.scriptPath = *options->script;
+    batch.port = options->port;
+    batch.startTime = options->startTime;
+    return RunBatch(batch, std::cin, std::cout, std::cerr);
+  }
+#ifdef STEPPER_HAVE_WINDOW
+  return RunWindow(argc, argv, *options);
+#else
+  std::cerr << "stepper-panel: this build has no window; use --script FILE\n";
+  return 2;
+#endif
+}

@@ -1,0 +1,70 @@
+#include "app/options.h"
+
+#include "batch/virtual_time.h"
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    auto value = [&]() -> const std::string* {
+      if (i + 1 < arguments.size()) return &arguments[++i];
+      error = argument + " needs a value";
+      return nullptr;
+    };
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
+    } else if (argument == "--script") {
+      const std::string* file = value();
+      if (file == nullptr) return std::nullopt;
+      options.script = *file;
+    } else if (argument == "--port") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      const auto choice = ParsePortChoice(*text);
+      if (!choice) {
+        error = "unknown port backend \"" + *text +
+                "\" (use sim, sim:fail-init, sim:fail-write=N, ppdev[:DEVICE] or io)";
+        return std::nullopt;
+      }
+      options.port = *choice;
+    } else if (argument == "--start-time") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      if (!ParseStartTime(*text, options.startTime)) {
+        error = "--start-time wants YYYY-MM-DDTHH:MM:SS[.mmm], not \"" + *text + "\"";
+        return std::nullopt;
+      }
+      options.startTimeGiven = true;
+    } else {
+      error = "unknown argument \"" + argument + "\" (see --help)";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+std::string UsageText() {
+  return R"(Usage: stepper-panel [--port BACKEND]
+       stepper-panel --script FILE [--port BACKEND] [--start-time YYYY-MM-DDTHH:MM:SS[.mmm]]
+
+Operator panel for a two-axis stepper mount driven from the parallel port's
+data lines (address 888).
+
+Options:
+  --port BACKEND   sim (default): the simulated port, no hardware;
+                   sim:fail-init, sim:fail-write=N: a simulated port that fails
+                   to open, or fails its N-th write;
+                   ppdev[:DEVICE]: Linux's parallel-port driver (default: the
+                   /dev/parportN at address 888);
+                   io: direct port I/O (x86, needs CAP_SYS_RAWIO).
+  --script FILE    batch mode: run the script FILE ("-": standard input) on a
+                   virtual clock, with no window, and print what the panel, the
+                   port and the sound players did.
+  --start-time T   batch mode: the local time at virtual time 0
+                   (default 2005-01-12T12:00:00.000).
+  --version        print the version and exit.
+  --help           print this text and exit.
+)";
+}

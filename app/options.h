@@ -1,0 +1,24 @@
+#pragma once
+// The command line of stepper-panel.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "port/port_choice.h"
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  std::optional<std::string> script;  // --script FILE: the batch mode.
+  PortChoice port;
+  LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
+  bool startTimeGiven = false;
+};
+
+// Reads the arguments (without the program name); on a mistake, returns
+// empty and sets `error` to a sentence naming it.
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
+
+// The text of --help.
+std::string UsageText();

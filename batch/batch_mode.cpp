@@ -1,0 +1,134 @@
+#include "batch/batch_mode.h"
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "batch/report.h"
+#include "batch/script.h"
+#include "batch/virtual_time.h"
+#include "core/form1.h"
+#include "port/simulated_port.h"
+#include "sound/recording_sound_player.h"
+
+namespace {
+
+class HeadlessWindow : public WindowHost {
+ public:
+  void closeWindow() override {}
+};
+
+// Everything one batch run needs, wired together.
+class BatchRun {
+ public:
+  BatchRun(const BatchOptions& options, std::ostream& out)
+      : options_(options),
+        out_(out),
+        time_(options.startTime),
+        port_(time_),
+        player1_(time_, "MMCWAVE", sounds_),
+        player2_(time_, "MMCWAVE_2", sounds_),
+        form_(Platform{port_, player1_, player2_, time_, time_, window_}) {
+    time_.attach(form_);
+    if (options.port.failInitialize) port_.failInitialize();
+    if (options.port.failWrite > 0) port_.failWriteNumber(options.port.failWrite);
+  }
+
+  Form1& form() { return form_; }
+
+  void run(const std::vector<ScriptLine>& script) {
+    for (const ScriptLine& line : script) execute(line);
+  }
+
+  void printPortCalls() {
+    for (const PortCall& call : port_.takeCalls()) out_ << PortLine(call) << '\n';
+  }
+
+  void printSounds() {
+    for (const SoundCommand& command : sounds_) {
+      const std::string line = SoundLine(command);
+      if (!line.empty()) out_ << line << '\n';
+    }
+    sounds_.clear();
+  }
+
+ private:
+  void perform(ScriptLine::Command action, const ScriptLine& line) {
+    Element& element = *form_.find(line.name);
+    if (action == ScriptLine::Command::Click) {
+      form_.click(element);
+    } else {
+      element.setText(line.text);
+    }
+  }
+
+  void execute(const ScriptLine& line) {
+    using Command = ScriptLine::Command;
+    switch (line.command) {
+      case Command::Click:
+      case Command::Type: perform(line.command, line); break;
+      case Command::Wait: time_.runUntil(time_.now() + line.ms); break;
+      case Command::At:
+        time_.schedule(line.ms, [this, &line] { perform(line.action, line); });
+        break;
+      case Command::Show: out_ << ShowLine(*form_.find(line.name)) << '\n'; break;
+      case Command::State: out_ << StateLine(form_, line.name) << '\n'; break;
+      case Command::Port: printPortCalls(); break;
+      case Command::Sounds: printSounds(); break;
+      case Command::Time: out_ << "time " << time_.now() << '\n'; break;
+    }
+  }
+
+  const BatchOptions& options_;
+  std::ostream& out_;
+  VirtualTime time_;
+  SimulatedPort port_;
+  std::vector<SoundCommand> sounds_;
+  RecordingSoundPlayer player1_;
+  RecordingSoundPlayer player2_;
+  HeadlessWindow window_;
+  Form1 form_;
+};
+
+}  // namespace
+
+int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostream& out,
+             std::ostream& err) {
+  if (options.port.backend != PortChoice::Backend::Simulated) {
+    err << "stepper-panel: the batch mode drives only the simulated port (--port sim)\n";
+    return 2;
+  }
+  BatchRun run(options, out);
+  try {
+    // Start-up runs at virtual time 0, before the script's first line.
+    run.form().Form_Load();
+
+    std::vector<ScriptLine> script;
+    try {
+      if (options.scriptPath == "-") {
+        script = ParseScript(standardInput, run.form());
+      } else {
+        std::ifstream file(options.scriptPath);
+        if (!file) {
+          err << "stepper-panel: cannot read the script " << options.scriptPath << ": "
+              << std::strerror(errno) << '\n';
+          return 2;
+        }
+        script = ParseScript(file, run.form());
+      }
+    } catch (const ScriptError& e) {
+      err << "script error " << e.line() << ": " << e.what() << '\n';
+      return 2;
+    }
+
+    run.run(script);
+    run.form().UnloadWindow();  // The end of the script closes the window.
+    return 0;
+  } catch (const VbError& e) {
+    run.printPortCalls();
+    run.printSounds();
+    out << "error " << e.number() << ' ' << Quoted(e.message()) << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The batch mode: the controller runs headless on a virtual clock, driven by
+// a script, and prints what the panel, the port and the players did.
+#include <iosfwd>
+#include <string>
+
+#include "core/platform.h"
+#include "port/port_choice.h"
+
+struct BatchOptions {
+  std::string scriptPath;  // "-" reads standard input.
+  PortChoice port;
+  LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
+};
+
+// Runs the script; returns the exit status: 0 at the end of the script, 1
+// after an error that escaped a handler, 2 for a script that cannot be read
+// or understood.
+int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostream& out,
+             std::ostream& err);
