@@ -1,0 +1,40 @@
+# Sourced by the other scripts: installs the Debian packages the build and the
+# tests need, when they are missing. As root it runs apt-get itself;
+# otherwise it prints the line to run and stops.
+stepper_packages=(
+  cmake g++ make pkg-config libgtest-dev
+  qt6-base-dev qt6-multimedia-dev libgl-dev
+  fonts-liberation2 locales
+  xvfb xauth
+)
+
+stepper_install_packages() {
+  local missing=() package
+  for package in "${stepper_packages[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  if ((${#missing[@]})); then
+    if [[ $(id -u) -eq 0 ]]; then
+      echo "Installing: ${missing[*]}"
+      apt-get update -q
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+    else
+      echo "Missing packages. Run:  sudo apt-get install ${missing[*]}" >&2
+      return 1
+    fi
+  fi
+}
+
+# A region that writes the decimal comma, for the tests that prove the panel's
+# numbers do not depend on the process locale.
+stepper_install_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  if [[ $(id -u) -eq 0 ]]; then
+    sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen >/dev/null
+  else
+    echo "Note: no de_DE.UTF-8 locale; the locale tests will be skipped." >&2
+  fi
+}
