@@ -1,0 +1,82 @@
+#include "app/window_session.h"
+
+#include <QMessageBox>
+#include <cstdlib>
+#include <iostream>
+
+#include "port/port_factory.h"
+#include "sound/silent_sound_player.h"
+
+void ReportFatalAndExit(const VbError& error) {
+  std::cerr << "stepper-panel: error " << error.number() << ": " << error.message() << '\n';
+  QMessageBox box(QMessageBox::Critical, "stepper-panel",
+                  QString("Run-time error '%1':\n\n%2")
+                      .arg(error.number())
+                      .arg(QString::fromStdString(error.message()).replace("\r\n", "\n")));
+  box.exec();
+  std::exit(1);
+}
+
+WindowSession::WindowSession(const Options& options, std::function<void(const VbError&)> onFatal)
+    : port_(MakePortLibrary(options.port, clock_, /*keepRecord=*/false)),
+      player1_(std::make_unique<SilentSoundPlayer>()),
+      player2_(std::make_unique<SilentSoundPlayer>()),
+      onFatal_(onFatal ? std::move(onFatal) : ReportFatalAndExit) {
+  form_ = std::make_unique<Form1>(Platform{*port_, *player1_, *player2_, clock_, pump_, *this});
+  // The window exists, every element at its initial value, before start-up.
+  window_ = std::make_unique<PanelWindow>(*form_);
+  connect(window_.get(), &PanelWindow::clicked, this,
+          [this](Element* element) { runHandler([this, element] { form_->click(*element); }); });
+  connect(window_.get(), &PanelWindow::closeRequested, this, [this] {
+    runHandler([this] { form_->UnloadWindow(); });
+    emit finished(0);
+  });
+
+  // Precise timers: the coarse default may fire up to 5% early.
+  stepTimer_.setTimerType(Qt::PreciseTimer);
+  stepTimer_.setInterval(form_->Timer1.Interval());
+  statusTimer_.setTimerType(Qt::PreciseTimer);
+  statusTimer_.setInterval(form_->Timer2_SECOND.Interval());
+  connect(&stepTimer_, &QTimer::timeout, this, [this] { runHandler([this] { form_->Timer1_Timer(); }); });
+  connect(&statusTimer_, &QTimer::timeout, this,
+          [this] { runHandler([this] { form_->Timer2_SECOND_Timer(); }); });
+}
+
+WindowSession::~WindowSession() {
+  // The window observes the form: it goes first.
+  window_.reset();
+}
+
+bool WindowSession::start() {
+  runHandler([this] { form_->Form_Load(); });
+  if (dead_) return false;
+  window_->show();
+  // The first ticks come only after start-up has returned.
+  stepTimer_.start();
+  statusTimer_.start();
+  return true;
+}
+
+void WindowSession::runHandler(const std::function<void()>& handler) {
+  if (dead_) return;
+  try {
+    handler();
+  } catch (const VbError& error) {
+    fatal(error);
+  } catch (const WindowClosed&) {
+    // The operator closed the window during a wait: nothing more to do.
+  }
+}
+
+void WindowSession::fatal(const VbError& error) {
+  dead_ = true;
+  stepTimer_.stop();
+  statusTimer_.stop();
+  onFatal_(error);
+  emit finished(1);
+}
+
+void WindowSession::closeWindow() {
+  pump_.windowClosed();
+  if (window_) window_->closeWindow();
+}
