@@ -5,7 +5,7 @@ stepper_packages=(
   cmake g++ make pkg-config libgtest-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev
   fonts-liberation2 locales
-  xvfb xauth
+  xvfb xauth xdotool imagemagick
 )
 
 stepper_install_packages() {

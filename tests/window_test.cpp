@@ -1,0 +1,143 @@
+// The window offscreen: clicks reach the handlers, model writes reach the
+// widgets, the window paints the expected colours and fonts, and the wait
+// runs on Qt's event loop.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "app/window_session.h"
+#include "panel/window/widgets.h"
+
+namespace {
+// A point inside the widget clear of its bevel and caption.
+QPoint clearSpot(QWidget* widget, QWidget* window) {
+  return widget->mapTo(window, QPoint(6, 6));
+}
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<WindowSession> session;
+  std::optional<VbError> fatal;
+
+  template <typename T = QWidget>
+  T* widget(const char* name) {
+    return qobject_cast<T*>(session->window().widgetNamed(name));
+  }
+  QColor pixel(const char* name) {
+    const QImage image = session->window().grab().toImage();
+    return image.pixelColor(clearSpot(widget(name), &session->window()));
+  }
+
+ private slots:
+  void init() {
+    fatal.reset();
+    session = std::make_unique<WindowSession>(Options{}, [this](const VbError& e) { fatal = e; });
+    QVERIFY(session->start());
+  }
+  void cleanup() { session.reset(); }
+
+  void clicksReachTheirHandlers() {
+    Form1& form = session->form();
+    QCOMPARE(form.energy, 0);
+    QTest::mouseClick(widget("cmd_ENERGIZE"), Qt::LeftButton);
+    QCOMPARE(form.energy, 1);
+    QCOMPARE(widget<PanelButton>("cmd_POWER_IND")->text(), QString("POWER ON"));
+    QTest::mouseClick(widget("Image_STOP"), Qt::LeftButton);
+    QCOMPARE(form.energy, 0);
+    QTest::mouseClick(widget("Image_V_INC"), Qt::LeftButton);
+    QCOMPARE(form.position_command_V, 71);
+    QCOMPARE(widget<QLineEdit>("txt_command_v")->text(), QString("71"));
+  }
+
+  void modelWritesAndTypingMeetInTheMiddle() {
+    Form1& form = session->form();
+    form.txt_HA.setText("17");
+    QCOMPARE(widget<QLineEdit>("txt_HA")->text(), QString("17"));
+    form.txt_HA.setBackColor(colour::kRed);
+    QCOMPARE(widget<QLineEdit>("txt_HA")->palette().color(QPalette::Base), QColor(255, 0, 0));
+    form.cmd_C.setCaption("Moving");
+    QCOMPARE(widget<PanelButton>("cmd_C")->text(), QString("Moving"));
+
+    auto* field = widget<QLineEdit>("txt_command_h");
+    field->selectAll();
+    QTest::keyClicks(field, "30");
+    QCOMPARE(form.txt_command_h.Text(), std::string("30"));
+    QTest::mouseClick(widget("cmd_H"), Qt::LeftButton);
+    QCOMPARE(field->text(), QString("25"));
+    QCOMPARE(widget<ShapeWidget>("LED_MAX")->fillColour(), colour::kRed);
+  }
+
+  void paintsExactColoursAndFonts() {
+    QCOMPARE(pixel("cmd_A"), QColor(0, 255, 0));
+    QCOMPARE(pixel("cmd_POWER_IND").red(), 255);  // Red after start-up ("Power OFF").
+    const QImage image = session->window().grab().toImage();
+    QCOMPARE(image.pixelColor(20, 20), QColor(0, 0, 255));  // The banner's corner.
+    session->form().cmd_B.setBackColor(colour::kRed);
+    QCOMPARE(pixel("cmd_B"), QColor(255, 0, 0));
+    QCOMPARE(QFontInfo(widget("cmd_A")->font()).family(), QString("Liberation Serif"));
+    QCOMPARE(QFontInfo(widget("Label23")->font()).pixelSize(), 37);  // 27.75 pt at 96 dpi.
+    QCOMPARE(session->window().size(), QSize(1016, 734));
+    QCOMPARE(session->window().windowTitle(), QString("Dorvane / Quellmark / Q.Z.12-01-2005"));
+    QVERIFY(widget("txt_actual_v")->hasFocus() || !session->window().isActiveWindow());
+  }
+
+  void timersTickAfterStartUp() {
+    QCOMPARE(session->form().txt_interval.Text(), std::string(""));
+    QTRY_COMPARE_WITH_TIMEOUT(session->form().txt_interval.Text(), std::string("50"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(session->form().txt_DATE.Text() != "Text3", 2000);
+  }
+
+  void waitLetsEventsRunAndEnds() {
+    Form1& form = session->form();
+    QTimer::singleShot(30, [&] { session->runHandler([&] { form.cmd_ENERGIZE_Click(); }); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    form.WaitSeconds(0.2f);
+    QVERIFY(elapsed.elapsed() >= 200);
+    QCOMPARE(form.energy, 1);  // The click ran inside the wait.
+  }
+
+  void closingDuringAWaitEndsTheHandlerQuietly() {
+    Form1& form = session->form();
+    bool finished = false;
+    connect(session.get(), &WindowSession::finished, this, [&] { finished = true; });
+    QTimer::singleShot(20, [&] { session->window().close(); });
+    bool returned = false;
+    session->runHandler([&] {
+      form.WaitSeconds(5);
+      returned = true;
+    });
+    QVERIFY(!returned);
+    QVERIFY(finished);
+    QVERIFY(!fatal);
+  }
+
+  void startUpFailureReportsError999() {
+    session.reset();
+    Options options;
+    options.port.failInitialize = true;
+    session = std::make_unique<WindowSession>(options, [this](const VbError& e) { fatal = e; });
+    QVERIFY(!session->start());
+    QVERIFY(fatal);
+    QCOMPARE(fatal->number(), 999);
+    QVERIFY(!session->window().isVisible());
+  }
+};
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
