@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     batch.scriptPath = *options->script;
     batch.port = options->port;
     batch.startTime = options->startTime;
+    batch.tracePath = options->tracePath;
     return RunBatch(batch, std::cin, std::cout, std::cerr);
   }
 #ifdef STEPPER_HAVE_WINDOW

@@ -37,6 +37,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         return std::nullopt;
       }
       options.startTimeGiven = true;
+    } else if (argument == "--trace" || argument == "--sounds") {
+      const std::string* path = value();
+      if (path == nullptr) return std::nullopt;
+      (argument == "--trace" ? options.tracePath : options.soundsDir) = *path;
     } else {
       error = "unknown argument \"" + argument + "\" (see --help)";
       return std::nullopt;
@@ -59,6 +63,10 @@ Options:
                    ppdev[:DEVICE]: Linux's parallel-port driver (default: the
                    /dev/parportN at address 888);
                    io: direct port I/O (x86, needs CAP_SYS_RAWIO).
+  --trace FILE     record every byte written to the port as a Value Change
+                   Dump of the lines D0..D7 (microseconds from start), for
+                   GTKWave, PulseView or sigrok-cli.
+  --sounds DIR     look for the sound files in DIR first.
   --script FILE    batch mode: run the script FILE ("-": standard input) on a
                    virtual clock, with no window, and print what the panel, the
                    port and the sound players did.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "port/port_factory.h"
+#include <stdexcept>
 #include "sound/silent_sound_player.h"
 
 void ReportFatalAndExit(const VbError& error) {
@@ -18,11 +18,13 @@ void ReportFatalAndExit(const VbError& error) {
 }
 
 WindowSession::WindowSession(const Options& options, std::function<void(const VbError&)> onFatal)
-    : port_(MakePortLibrary(options.port, clock_, /*keepRecord=*/false)),
-      player1_(std::make_unique<SilentSoundPlayer>()),
+    : player1_(std::make_unique<SilentSoundPlayer>()),
       player2_(std::make_unique<SilentSoundPlayer>()),
       onFatal_(onFatal ? std::move(onFatal) : ReportFatalAndExit) {
-  form_ = std::make_unique<Form1>(Platform{*port_, *player1_, *player2_, clock_, pump_, *this});
+  std::string error;
+  port_ = PortStack::Make({options.port, options.tracePath}, clock_, RealSystemCalls(), std::cerr, error);
+  if (!port_) throw std::runtime_error(error);
+  form_ = std::make_unique<Form1>(Platform{port_->library(), *player1_, *player2_, clock_, pump_, *this});
   // The window exists, every element at its initial value, before start-up.
   window_ = std::make_unique<PanelWindow>(*form_);
   connect(window_.get(), &PanelWindow::clicked, this,

@@ -11,12 +11,14 @@
 #include "core/system_clock.h"
 #include "panel/window/panel_window.h"
 #include "panel/window/qt_event_pump.h"
+#include "port/port_stack.h"
 
 class WindowSession : public QObject, private WindowHost {
   Q_OBJECT
  public:
   // `onFatal` reports an error that escaped a handler; the session is dead
-  // afterwards. The default shows a message box and ends the program.
+  // afterwards. The default shows a message box and ends the program. Throws
+  // std::runtime_error when the port trace cannot be written.
   WindowSession(const Options& options, std::function<void(const VbError&)> onFatal = {});
   ~WindowSession() override;
 
@@ -40,7 +42,7 @@ class WindowSession : public QObject, private WindowHost {
 
   SystemClock clock_;
   QtEventPump pump_{clock_};
-  std::unique_ptr<PortLibrary> port_;
+  std::unique_ptr<PortStack> port_;
   std::unique_ptr<SoundPlayer> player1_, player2_;
   std::unique_ptr<PanelWindow> window_;
   std::unique_ptr<Form1> form_;

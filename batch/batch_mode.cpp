@@ -9,7 +9,7 @@
 #include "batch/script.h"
 #include "batch/virtual_time.h"
 #include "core/form1.h"
-#include "port/simulated_port.h"
+#include "port/port_stack.h"
 #include "sound/recording_sound_player.h"
 
 namespace {
@@ -22,17 +22,14 @@ class HeadlessWindow : public WindowHost {
 // Everything one batch run needs, wired together.
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& options, std::ostream& out)
-      : options_(options),
-        out_(out),
-        time_(options.startTime),
-        port_(time_),
+  BatchRun(std::unique_ptr<PortStack>& port, VirtualTime& time, std::ostream& out)
+      : out_(out),
+        time_(time),
+        port_(port),
         player1_(time_, "MMCWAVE", sounds_),
         player2_(time_, "MMCWAVE_2", sounds_),
-        form_(Platform{port_, player1_, player2_, time_, time_, window_}) {
+        form_(Platform{port_->library(), player1_, player2_, time_, time_, window_}) {
     time_.attach(form_);
-    if (options.port.failInitialize) port_.failInitialize();
-    if (options.port.failWrite > 0) port_.failWriteNumber(options.port.failWrite);
   }
 
   Form1& form() { return form_; }
@@ -42,7 +39,7 @@ class BatchRun {
   }
 
   void printPortCalls() {
-    for (const PortCall& call : port_.takeCalls()) out_ << PortLine(call) << '\n';
+    for (const PortCall& call : port_->recording()->takeCalls()) out_ << PortLine(call) << '\n';
   }
 
   void printSounds() {
@@ -80,10 +77,9 @@ class BatchRun {
     }
   }
 
-  const BatchOptions& options_;
   std::ostream& out_;
-  VirtualTime time_;
-  SimulatedPort port_;
+  VirtualTime& time_;
+  std::unique_ptr<PortStack>& port_;
   std::vector<SoundCommand> sounds_;
   RecordingSoundPlayer player1_;
   RecordingSoundPlayer player2_;
@@ -95,11 +91,16 @@ class BatchRun {
 
 int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostream& out,
              std::ostream& err) {
-  if (options.port.backend != PortChoice::Backend::Simulated) {
-    err << "stepper-panel: the batch mode drives only the simulated port (--port sim)\n";
+  VirtualTime time(options.startTime);
+  std::string error;
+  PortStack::Settings settings{options.port, options.tracePath, /*record=*/true,
+                               /*flushTraceEachWrite=*/false};
+  auto port = PortStack::Make(settings, time, RealSystemCalls(), err, error);
+  if (!port) {
+    err << "stepper-panel: " << error << '\n';
     return 2;
   }
-  BatchRun run(options, out);
+  BatchRun run(port, time, out);
   try {
     // Start-up runs at virtual time 0, before the script's first line.
     run.form().Form_Load();

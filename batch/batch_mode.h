@@ -10,6 +10,7 @@
 struct BatchOptions {
   std::string scriptPath;  // "-" reads standard input.
   PortChoice port;
+  std::string tracePath;
   LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
 };
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "port/simulated_port.h"
+#include "port/recording_port.h"
 #include "sound/recording_sound_player.h"
 
 class Element;

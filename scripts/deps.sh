@@ -6,6 +6,7 @@ stepper_packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev
   fonts-liberation2 locales
   xvfb xauth xdotool imagemagick
+  sigrok-cli pulseaudio pulseaudio-utils sox dpkg-dev
 )
 
 stepper_install_packages() {

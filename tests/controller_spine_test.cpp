@@ -26,7 +26,7 @@ TEST_F(FormTest, VbOutWritesOnceOrFailsWithError999) {
   EXPECT_EQ(port.calls()[0].value, 5);
   EXPECT_EQ(port.calls()[0].width, 1);
 
-  port.failWriteNumber(2);
+  simulated.failWriteNumber(2);
   port.takeCalls();
   try {
     Include_dll::vbOut(port, 888, 5);
@@ -192,7 +192,7 @@ TEST_F(FormTest, StartUpWritesZeroOnceAndPlaysTwoCues) {
 }
 
 TEST_F(FormTest, StartUpWithoutPortAccessUnloadsAndRaises999) {
-  port.failInitialize();
+  simulated.failInitialize();
   try {
     form.Form_Load();
     FAIL() << "start-up must fail";
@@ -213,14 +213,14 @@ TEST_F(FormTest, StartUpWithoutPortAccessUnloadsAndRaises999) {
 }
 
 TEST_F(FormTest, StartUpWriteFailureStopsBeforeTheRest) {
-  port.failWriteNumber(1);
+  simulated.failWriteNumber(1);
   EXPECT_THROW(form.Form_Load(), VbError);
   EXPECT_EQ(form.txt_BATT_SAV.Text(), "Activated");  // Design text kept.
   EXPECT_EQ(form.cmd_BATT_MANAGER.Caption(), "Batt Saver ON/OFF");
   EXPECT_EQ(form.txt_actual_h.Text(), "");
   EXPECT_TRUE(plays().empty());  // Neither the chimes nor the start-up sound.
   EXPECT_EQ(form.cmd_POWER_IND.Caption(), "Power OFF");  // Steps before the write took effect.
-  EXPECT_FALSE(port.isOpen());
+  EXPECT_FALSE(simulated.isOpen());
 }
 
 TEST_F(FormTest, PowerStepsRepeatWhateverTheState) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/form1.h"
+#include "port/recording_port.h"
 #include "port/simulated_port.h"
 #include "sound/recording_sound_player.h"
 
@@ -38,7 +39,8 @@ class ClosingWindow : public WindowHost {
 class FormTest : public ::testing::Test {
  protected:
   ManualClock clock;
-  SimulatedPort port{clock};
+  SimulatedPort simulated;
+  RecordingPort port{clock, simulated};
   std::vector<SoundCommand> sounds;
   RecordingSoundPlayer player1{clock, "MMCWAVE", sounds};
   RecordingSoundPlayer player2{clock, "MMCWAVE_2", sounds};

@@ -1,0 +1,47 @@
+#include "port/port_stack.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "port/direct_io_port.h"
+#include "port/ppdev_port.h"
+#include "port/simulated_port.h"
+
+std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock& clock,
+                                           SystemCalls& system, std::ostream& diagnostics,
+                                           std::string& error) {
+  auto stack = std::unique_ptr<PortStack>(new PortStack);
+  const PortChoice& choice = settings.choice;
+  switch (choice.backend) {
+    case PortChoice::Backend::Simulated: {
+      auto simulated = std::make_unique<SimulatedPort>();
+      if (choice.failInitialize) simulated->failInitialize();
+      if (choice.failWrite > 0) simulated->failWriteNumber(choice.failWrite);
+      stack->backend_ = std::move(simulated);
+      break;
+    }
+    case PortChoice::Backend::Ppdev:
+      stack->backend_ = std::make_unique<PpdevPort>(system, choice.device, diagnostics);
+      break;
+    case PortChoice::Backend::DirectIo:
+      stack->backend_ = std::make_unique<DirectIoPort>(system, diagnostics);
+      break;
+  }
+  stack->top_ = stack->backend_.get();
+
+  if (!settings.tracePath.empty()) {
+    stack->traceFile_.open(settings.tracePath, std::ios::out | std::ios::trunc);
+    if (!stack->traceFile_) {
+      error = "cannot write the trace " + settings.tracePath + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    stack->trace_ = std::make_unique<VcdTrace>(stack->traceFile_, settings.flushTraceEachWrite);
+    stack->tracing_ = std::make_unique<TracingPort>(clock, *stack->top_, *stack->trace_);
+    stack->top_ = stack->tracing_.get();
+  }
+  if (settings.record) {
+    stack->recording_ = std::make_unique<RecordingPort>(clock, *stack->top_);
+    stack->top_ = stack->recording_.get();
+  }
+  return stack;
+}
