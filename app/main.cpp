@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "batch/batch_mode.h"
+#include "sound/sound_files.h"
 
 #ifdef STEPPER_HAVE_WINDOW
 #include "app/window_mode.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   }
   if (options->version) {
     std::cout << "stepper-panel " << STEPPER_VERSION << '\n';
+    const auto sounds = SoundFiles::ForThisProgram(options->soundsDir).completeDirectory();
+    std::cout << "sounds: " << (sounds ? *sounds : std::string("not found (the cues stay silent)")) << '\n';
     return 0;
   }
   if (options->script) {

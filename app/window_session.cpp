@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include <stdexcept>
-#include "sound/silent_sound_player.h"
+#include "sound/qt_sound_player.h"
 
 void ReportFatalAndExit(const VbError& error) {
   std::cerr << "stepper-panel: error " << error.number() << ": " << error.message() << '\n';
@@ -18,8 +18,9 @@ void ReportFatalAndExit(const VbError& error) {
 }
 
 WindowSession::WindowSession(const Options& options, std::function<void(const VbError&)> onFatal)
-    : player1_(std::make_unique<SilentSoundPlayer>()),
-      player2_(std::make_unique<SilentSoundPlayer>()),
+    : soundFiles_(SoundFiles::ForThisProgram(options.soundsDir)),
+      player1_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
+      player2_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
       onFatal_(onFatal ? std::move(onFatal) : ReportFatalAndExit) {
   std::string error;
   port_ = PortStack::Make({options.port, options.tracePath}, clock_, RealSystemCalls(), std::cerr, error);

@@ -12,6 +12,7 @@
 #include "panel/window/panel_window.h"
 #include "panel/window/qt_event_pump.h"
 #include "port/port_stack.h"
+#include "sound/sound_files.h"
 
 class WindowSession : public QObject, private WindowHost {
   Q_OBJECT
@@ -43,6 +44,7 @@ class WindowSession : public QObject, private WindowHost {
   SystemClock clock_;
   QtEventPump pump_{clock_};
   std::unique_ptr<PortStack> port_;
+  SoundFiles soundFiles_;
   std::unique_ptr<SoundPlayer> player1_, player2_;
   std::unique_ptr<PanelWindow> window_;
   std::unique_ptr<Form1> form_;

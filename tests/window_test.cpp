@@ -12,6 +12,10 @@
 
 #include "app/window_session.h"
 #include "panel/window/widgets.h"
+#include "sound/qt_sound_player.h"
+
+#include <algorithm>
+#include <sstream>
 
 namespace {
 // A point inside the widget clear of its bevel and caption.
@@ -118,6 +122,21 @@ class WindowTest : public QObject {
     QVERIFY(!returned);
     QVERIFY(finished);
     QVERIFY(!fatal);
+  }
+
+  void missingSoundsChangeNothingAndAreReportedOnce() {
+    std::ostringstream diagnostics;
+    const SoundFiles nowhere({"/nonexistent-sounds"});
+    QtSoundPlayer player(nowhere, diagnostics);
+    for (int cue = 0; cue < 3; ++cue) {
+      player.command("Close");
+      player.setFileName("bell.wav");
+      player.command("Open");
+      player.command("Play");
+    }
+    const std::string text = diagnostics.str();
+    QCOMPARE(std::count(text.begin(), text.end(), '\n'), 1);
+    QVERIFY(text.find("\"bell.wav\" not found") != std::string::npos);
   }
 
   void startUpFailureReportsError999() {
