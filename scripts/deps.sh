@@ -7,6 +7,7 @@ stepper_packages=(
   fonts-liberation2 locales
   xvfb xauth xdotool imagemagick
   sigrok-cli pulseaudio pulseaudio-utils sox dpkg-dev
+  clang-14 libclang-rt-14-dev clang-tidy git
 )
 
 stepper_install_packages() {

@@ -1,12 +1,44 @@
 #!/usr/bin/env bash
-# Builds stepper-panel and runs every test through CTest.
+# Builds stepper-panel and runs every test:
+#   1. the test suite through CTest (unit tests, golden batch scripts, the
+#      window offscreen and under Xvfb, the port trace, real sound, the package);
+#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. the fuzz targets, a bounded run each (FUZZ_SECONDS, default 60);
+#   4. clang-tidy with the checked-in configuration.
+# scripts/test.sh --quick runs the first stage only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 stepper_install_packages
 stepper_install_test_locale
+jobs=$(nproc)
 
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+stage() { printf '\n=== %s\n' "$*"; }
+
+stage "build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+[[ ${1:-} == --quick ]] && exit 0
+
+stage "sanitizers: AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTEPPER_SANITIZE=ON
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+stage "fuzzing (libFuzzer)"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DSTEPPER_FUZZ=ON -DSTEPPER_WINDOW=OFF -DSTEPPER_TESTS=OFF
+cmake --build build-fuzz -j "$jobs" --target fuzz_read_number fuzz_script
+for target in read_number script; do
+  scratch=$(mktemp -d)
+  build-fuzz/fuzz_$target -max_total_time="${FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/crash-$target-" "$scratch" "fuzz/corpus/$target" 2>&1 | tail -n 3
+  rm -rf "$scratch"
+done
+
+stage "clang-tidy"
+git ls-files '*.cpp' | grep -v '^tests/' | xargs run-clang-tidy -quiet -p build >build/clang-tidy.log 2>&1 ||
+  { grep -E 'warning:|error:' build/clang-tidy.log; exit 1; }
+echo "clang-tidy: no findings"

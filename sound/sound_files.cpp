@@ -22,10 +22,10 @@ SoundFiles SoundFiles::ForThisProgram(const std::string& override) {
   if (!error)
     directories.push_back((executable.parent_path() / ".." / "share" / "stepper-panel" / "sounds").lexically_normal());
 #ifdef STEPPER_DATA_SOUNDS
-  directories.push_back(STEPPER_DATA_SOUNDS);
+  directories.emplace_back(STEPPER_DATA_SOUNDS);
 #endif
 #ifdef STEPPER_BUILD_SOUNDS
-  directories.push_back(STEPPER_BUILD_SOUNDS);
+  directories.emplace_back(STEPPER_BUILD_SOUNDS);
 #endif
   return SoundFiles(std::move(directories));
 }
