@@ -1,0 +1,209 @@
+// Benchmarks of the panel in its real window (Qt event loop, precise timers,
+// simulated port): each mode prints figures, one line each, with its goal.
+//   panel_bench timing SECONDS    step-tick period from the port trace
+//   panel_bench wait SECONDS      CPU share during an intermission, and idle
+//   panel_bench startup           process start to the first painted frame
+//   panel_bench memory SECONDS    resident memory during an automation
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QStyleFactory>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/window_session.h"
+
+namespace {
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long residentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Seconds since this process started, from its start time in /proc.
+double secondsSinceProcessStart() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;  // Field 22: start time in clock ticks.
+  const double started = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  return now.tv_sec + now.tv_nsec / 1e9 - started;
+}
+
+void runFor(double seconds) {
+  QTimer::singleShot(int(seconds * 1000), qApp, &QCoreApplication::quit);
+  QApplication::exec();
+}
+
+void press(WindowSession& session, Element& element) {
+  session.runHandler([&] { session.form().click(element); });
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return NAN;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, size_t(p / 100.0 * double(values.size())))];
+}
+
+int timing(double seconds, const char* label) {
+  const std::string trace = "/tmp/panel_bench_" + std::to_string(getpid()) + ".vcd";
+  {
+    Options options;
+    options.tracePath = trace;
+    WindowSession session(options, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+    session.start();
+    // A long vertical move: every tick steps, and its vertical write changes the lines.
+    session.form().txt_command_v.setText("30000");
+    press(session, session.form().cmd_V);
+    runFor(seconds);
+  }
+  // One line change per tick; the time between them is the tick period.
+  std::ifstream in(trace);
+  std::string line;
+  std::vector<long long> changes;
+  long long stamp = -1;
+  bool changed = false;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (changed) changes.push_back(stamp);
+      stamp = std::stoll(line.substr(1));
+      changed = false;
+    } else if ((line[0] == '0' || line[0] == '1') && stamp > 0) {
+      changed = true;
+    }
+  }
+  std::remove(trace.c_str());
+  if (changes.size() < 3) {
+    std::printf("step tick timing: too few ticks traced\n");
+    return 1;
+  }
+  std::vector<double> deviation;
+  for (size_t i = 2; i < changes.size(); ++i)  // The first tick follows the click, not a tick.
+    deviation.push_back(std::abs((changes[i] - changes[i - 1]) / 1000.0 - 50.0));
+  const double span = (changes.back() - changes[1]) / 1e6;
+  const double expected = span / 0.050;
+  std::printf("step tick period, |deviation from 50 ms| p50 (%s): %.3f ms (goal: p99 under %s)\n", label,
+              percentile(deviation, 50), std::string(label) == "idle" ? "2 ms" : "5 ms");
+  std::printf("step tick period, |deviation from 50 ms| p99 (%s): %.3f ms (goal: under %s)\n", label,
+              percentile(deviation, 99), std::string(label) == "idle" ? "2 ms" : "5 ms");
+  std::printf("step tick period, max deviation (%s): %.3f ms\n", label, percentile(deviation, 100));
+  std::printf("step tick drift (%s): %zu ticks in %.1f s, expected %.1f: %+.2f ticks per 10 min "
+              "(goal: under 1 tick per 10 min)\n",
+              label, deviation.size(), span, expected, (double(deviation.size()) - expected) * 600.0 / span);
+  return 0;
+}
+
+int wait(double seconds) {
+  WindowSession session(Options{}, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  session.start();
+  Form1& form = session.form();
+  // One quick pass (every target at the origin but B's vertical 1), then the intermission.
+  for (Element* field : {&form.txt_HB, &form.txt_HC, &form.txt_VC}) field->setText("0");
+  form.txt_VB.setText("1");
+  form.txt_CYCLE.setText("1");
+  form.txt_DELAY.setText(std::to_string(seconds + 2));
+  // The intermission starts when the count shows 1; it runs inside the step
+  // tick, so the measuring happens in timer callbacks nested in its wait.
+  double cpu0 = -1, waitShare = -1;
+  QElapsedTimer wall;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (form.txt_AUTO.Text() != "1") return;
+    watch.stop();
+    cpu0 = cpuSeconds();
+    wall.start();
+    QTimer::singleShot(int(seconds * 1000), [&] {
+      waitShare = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100;
+    });
+  });
+  watch.start();
+  press(session, form.cmd_AUTO);
+  runFor(seconds + 8);
+  std::printf("CPU during a %.0f-s intermission: %.2f %% of a core (goal: under 2 %%)\n", seconds, waitShare);
+
+  const double cpu1 = cpuSeconds();
+  wall.restart();
+  runFor(seconds);
+  const double idleShare = (cpuSeconds() - cpu1) / (wall.elapsed() / 1000.0) * 100;
+  std::printf("CPU idle with the window open: %.2f %% of a core (goal: under 1 %%)\n", idleShare);
+  return 0;
+}
+
+int startup() {
+  WindowSession session(Options{}, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  struct FirstPaint : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && !seen) {
+        seen = true;
+        std::printf("start-up, process start to the first painted frame: %.0f ms (goal: under 300 ms)\n",
+                    secondsSinceProcessStart() * 1000);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      }
+      return false;
+    }
+    bool seen = false;
+  } watcher;
+  session.window().installEventFilter(&watcher);
+  session.start();
+  QApplication::exec();
+  return watcher.seen ? 0 : 1;
+}
+
+int memory(double seconds) {
+  WindowSession session(Options{}, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  session.start();
+  Form1& form = session.form();
+  form.txt_CYCLE.setText("32767");
+  form.txt_DELAY.setText("0.5");
+  press(session, form.cmd_AUTO);
+  runFor(std::min(seconds, 60.0));
+  const long atOneMinute = residentKiB();
+  std::printf("resident memory after %.0f s of automation: %.1f MB (goal: under 80 MB)\n",
+              std::min(seconds, 60.0), atOneMinute / 1024.0);
+  if (seconds > 60) {
+    runFor(seconds - 60);
+    std::printf("resident memory after %.0f s of automation: %.1f MB (goal: flat, %+.1f MB since 60 s)\n",
+                seconds, residentKiB() / 1024.0, (residentKiB() - atOneMinute) / 1024.0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const double seconds = argc > 2 ? std::stod(argv[2]) : 60;
+  if (mode == "timing") return timing(seconds, argc > 3 ? argv[3] : "idle");
+  if (mode == "wait") return wait(seconds);
+  if (mode == "startup") return startup();
+  if (mode == "memory") return memory(seconds);
+  std::fprintf(stderr, "usage: panel_bench timing|wait|startup|memory [SECONDS] [LABEL]\n");
+  return 2;
+}
