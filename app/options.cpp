@@ -37,6 +37,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         return std::nullopt;
       }
       options.startTimeGiven = true;
+    } else if (argument == "--no-mount") {
+      options.mountWindow = false;
     } else if (argument == "--trace" || argument == "--sounds") {
       const std::string* path = value();
       if (path == nullptr) return std::nullopt;
@@ -66,7 +68,9 @@ Options:
   --trace FILE     record every byte written to the port as a Value Change
                    Dump of the lines D0..D7 (microseconds from start), for
                    GTKWave, PulseView or sigrok-cli.
-  --sounds DIR     look for the sound files in DIR first.
+  --sounds DIR     look for the sound files in DIR alone.
+  --no-mount       with the simulated port, do not open the "Simulated mount"
+                   window that shows what the motors would do.
   --script FILE    batch mode: run the script FILE ("-": standard input) on a
                    virtual clock, with no window, and print what the panel, the
                    port and the sound players did.

@@ -16,6 +16,7 @@ struct Options {
   bool startTimeGiven = false;
   std::string tracePath;   // --trace FILE.vcd
   std::string soundsDir;   // --sounds DIR
+  bool mountWindow = true;  // --no-mount turns the simulated mount's window off.
 
 };
 

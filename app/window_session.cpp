@@ -25,9 +25,15 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Vb
   std::string error;
   port_ = PortStack::Make({options.port, options.tracePath}, clock_, RealSystemCalls(), std::cerr, error);
   if (!port_) throw std::runtime_error(error);
+  port_->listen([this](std::chrono::microseconds time, std::uint8_t lines) {
+    mount_.apply(lines);
+    lineHistory_.record(time, lines);
+  });
   form_ = std::make_unique<Form1>(Platform{port_->library(), *player1_, *player2_, clock_, pump_, *this});
   // The window exists, every element at its initial value, before start-up.
   window_ = std::make_unique<PanelWindow>(*form_);
+  if (options.port.backend == PortChoice::Backend::Simulated && options.mountWindow)
+    mountWindow_ = std::make_unique<MountWindow>(mount_, lineHistory_, *form_, clock_);
   connect(window_.get(), &PanelWindow::clicked, this,
           [this](Element* element) { runHandler([this, element] { form_->click(*element); }); });
   connect(window_.get(), &PanelWindow::closeRequested, this, [this] {
@@ -46,7 +52,8 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Vb
 }
 
 WindowSession::~WindowSession() {
-  // The window observes the form: it goes first.
+  // The windows observe the form: they go first.
+  mountWindow_.reset();
   window_.reset();
 }
 
@@ -54,6 +61,11 @@ bool WindowSession::start() {
   runHandler([this] { form_->Form_Load(); });
   if (dead_) return false;
   window_->show();
+  if (mountWindow_) {
+    // Beside the panel, as far as the window system lets us place it.
+    mountWindow_->move(window_->frameGeometry().topRight() + QPoint(12, 0));
+    mountWindow_->show();
+  }
   // The first ticks come only after start-up has returned.
   stepTimer_.start();
   statusTimer_.start();
@@ -81,5 +93,6 @@ void WindowSession::fatal(const VbError& error) {
 
 void WindowSession::closeWindow() {
   pump_.windowClosed();
+  if (mountWindow_) mountWindow_->close();
   if (window_) window_->closeWindow();
 }

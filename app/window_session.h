@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "core/form1.h"
 #include "core/system_clock.h"
+#include "mount/mount_window.h"
 #include "panel/window/panel_window.h"
 #include "panel/window/qt_event_pump.h"
 #include "port/port_stack.h"
@@ -29,6 +30,9 @@ class WindowSession : public QObject, private WindowHost {
 
   Form1& form() { return *form_; }
   PanelWindow& window() { return *window_; }
+  // The simulated mount's window, when there is one.
+  MountWindow* mountWindow() { return mountWindow_.get(); }
+  const MountModel& mount() const { return mount_; }
   // Runs one event's handler at the event boundary: an escaping error is
   // reported, a window closed during a wait ends the handler quietly.
   void runHandler(const std::function<void()>& handler);
@@ -44,6 +48,9 @@ class WindowSession : public QObject, private WindowHost {
   SystemClock clock_;
   QtEventPump pump_{clock_};
   std::unique_ptr<PortStack> port_;
+  MountModel mount_;
+  LineHistory lineHistory_{std::chrono::seconds(10)};
+  std::unique_ptr<MountWindow> mountWindow_;
   SoundFiles soundFiles_;
   std::unique_ptr<SoundPlayer> player1_, player2_;
   std::unique_ptr<PanelWindow> window_;

@@ -9,6 +9,7 @@
 #include "batch/script.h"
 #include "batch/virtual_time.h"
 #include "core/form1.h"
+#include "mount/stepper_model.h"
 #include "port/port_stack.h"
 #include "sound/recording_sound_player.h"
 
@@ -30,6 +31,7 @@ class BatchRun {
         player2_(time_, "MMCWAVE_2", sounds_),
         form_(Platform{port_->library(), player1_, player2_, time_, time_, window_}) {
     time_.attach(form_);
+    port_->listen([this](std::chrono::microseconds, std::uint8_t lines) { mount_.apply(lines); });
   }
 
   Form1& form() { return form_; }
@@ -74,6 +76,7 @@ class BatchRun {
       case Command::Port: printPortCalls(); break;
       case Command::Sounds: printSounds(); break;
       case Command::Time: out_ << "time " << time_.now() << '\n'; break;
+      case Command::Mount: out_ << MountLine(mount_) << '\n'; break;
     }
   }
 
@@ -85,6 +88,7 @@ class BatchRun {
   RecordingSoundPlayer player2_;
   HeadlessWindow window_;
   Form1 form_;
+  MountModel mount_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/form1.h"
+#include "mount/stepper_model.h"
 #include "panel/conversions.h"
 
 namespace {
@@ -65,6 +66,12 @@ std::string SoundLine(const SoundCommand& command) {
   if (command.verb != "Play") return "";
   return "sound " + std::to_string(milliseconds(command.time)) + " " + command.player + " " +
          command.file;
+}
+
+std::string MountLine(const MountModel& mount) {
+  return "mount H " + NumberText(mount.horizontal.steps()) + " " + NumberText(mount.horizontal.degrees()) +
+         " V " + NumberText(mount.vertical.steps()) + " " + NumberText(mount.vertical.degrees()) + " " +
+         std::to_string(mount.faults());
 }
 
 std::string StateLine(const Form1& form, std::string_view name) {

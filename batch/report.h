@@ -17,6 +17,8 @@ std::string ShowLine(const Element& element);
 std::string PortLine(const PortCall& call);
 // `sound T PLAYER FILE` for a Play, empty for other player commands.
 std::string SoundLine(const SoundCommand& command);
+// `mount H STEPS DEGREES V STEPS DEGREES FAULTS`: the simulated mount's rotors.
+std::string MountLine(const struct MountModel& mount);
 // `NAME empty`, `NAME int V`, `NAME double V` or `NAME float V`; empty when
 // the controller has no state variable of that name.
 std::string StateLine(const Form1& form, std::string_view name);

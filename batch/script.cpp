@@ -99,10 +99,11 @@ std::vector<ScriptLine> ParseScript(std::istream& in, Form1& form) {
       if (StateLine(form, line.name).empty())
         throw ScriptError(number, "no state variable named \"" + line.name + "\"");
       expectEnd(rest, number);
-    } else if (verb == "port" || verb == "sounds" || verb == "time") {
+    } else if (verb == "port" || verb == "sounds" || verb == "time" || verb == "mount") {
       line.command = verb == "port"     ? ScriptLine::Command::Port
                      : verb == "sounds" ? ScriptLine::Command::Sounds
-                                        : ScriptLine::Command::Time;
+                     : verb == "time"   ? ScriptLine::Command::Time
+                                        : ScriptLine::Command::Mount;
       expectEnd(rest, number);
     } else {
       throw ScriptError(number, "unknown command \"" + verb + "\"");

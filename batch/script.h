@@ -10,7 +10,7 @@
 class Form1;
 
 struct ScriptLine {
-  enum class Command { Click, Type, Wait, At, Show, State, Port, Sounds, Time };
+  enum class Command { Click, Type, Wait, At, Show, State, Port, Sounds, Time, Mount };
   int number = 0;  // Line number in the file, from 1.
   Command command = Command::Port;
   std::string name;          // Element or variable name.

@@ -5,7 +5,9 @@
 namespace Include_dll {
 
 std::string SignedNumberText(std::int32_t value) {
-  return value < 0 ? NumberText(value) : " " + NumberText(value);
+  std::string text = value < 0 ? "" : " ";  // The sign position.
+  text += NumberText(value);
+  return text;
 }
 
 void vbOut(PortLibrary& library, std::int16_t port, std::int32_t value) {

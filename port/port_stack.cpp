@@ -27,7 +27,8 @@ std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock
       stack->backend_ = std::make_unique<DirectIoPort>(system, diagnostics);
       break;
   }
-  stack->top_ = stack->backend_.get();
+  stack->watched_ = std::make_unique<WatchedPort>(clock, *stack->backend_);
+  stack->top_ = stack->watched_.get();
 
   if (!settings.tracePath.empty()) {
     stack->traceFile_.open(settings.tracePath, std::ios::out | std::ios::trunc);
@@ -36,8 +37,8 @@ std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock
       return nullptr;
     }
     stack->trace_ = std::make_unique<VcdTrace>(stack->traceFile_, settings.flushTraceEachWrite);
-    stack->tracing_ = std::make_unique<TracingPort>(clock, *stack->top_, *stack->trace_);
-    stack->top_ = stack->tracing_.get();
+    VcdTrace* trace = stack->trace_.get();
+    stack->listen([trace](std::chrono::microseconds time, std::uint8_t lines) { trace->write(time, lines); });
   }
   if (settings.record) {
     stack->recording_ = std::make_unique<RecordingPort>(clock, *stack->top_);

@@ -12,6 +12,7 @@
 #include "port/recording_port.h"
 #include "port/system_calls.h"
 #include "port/vcd_trace.h"
+#include "port/watched_port.h"
 
 class PortStack {
  public:
@@ -28,12 +29,14 @@ class PortStack {
 
   PortLibrary& library() { return *top_; }
   RecordingPort* recording() { return recording_.get(); }
+  // Every byte the port accepts, with its time.
+  void listen(WatchedPort::Listener listener) { watched_->listen(std::move(listener)); }
 
  private:
   std::unique_ptr<PortLibrary> backend_;
   std::ofstream traceFile_;
   std::unique_ptr<VcdTrace> trace_;
-  std::unique_ptr<TracingPort> tracing_;
+  std::unique_ptr<WatchedPort> watched_;
   std::unique_ptr<RecordingPort> recording_;
   PortLibrary* top_ = nullptr;
 };

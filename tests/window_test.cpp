@@ -139,6 +139,28 @@ class WindowTest : public QObject {
     QVERIFY(text.find("\"bell.wav\" not found") != std::string::npos);
   }
 
+  void theMountWindowShowsTheRotorsTurning() {
+    MountWindow* mount = session->mountWindow();
+    QVERIFY(mount != nullptr);
+    QVERIFY(mount->isVisible());
+    auto countColour = [&](QColor wanted) {
+      const QImage image = mount->grab().toImage();
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == wanted;
+      return n;
+    };
+    QCOMPARE(countColour(QColor(0, 200, 0)), 0);  // No coil on after start-up.
+    Form1& form = session->form();
+    form.txt_command_v.setText("6");
+    QTest::mouseClick(widget("cmd_V"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(form.txt_actual_v.Text(), std::string("6"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(session->mount().vertical.steps(), 6.0, 1000);
+    QCOMPARE(session->mount().faults(), 0);
+    QVERIFY(countColour(QColor(0, 200, 0)) > 100);  // Both motors' live coils.
+    QCOMPARE(countColour(QColor(200, 0, 0)), 0);   // No difference flagged.
+  }
+
   void startUpFailureReportsError999() {
     session.reset();
     Options options;

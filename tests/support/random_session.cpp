@@ -66,6 +66,9 @@ class CheckingPort : public PortLibrary {
 class PositionWatch : public PanelObserver {
  public:
   PositionWatch(Form1& form, RandomSessionReport& report) : form_(form), report_(report) {}
+  // An operator action may set goals and counts (Zero Calc): compare only
+  // what the step tick does between two actions.
+  void forget() { horizontal_.valid = vertical_.valid = false; }
   void elementChanged(const Element& element, Attribute attribute) override {
     if (attribute != Attribute::Text) return;
     if (&element == &form_.txt_actual_h)
@@ -156,7 +159,10 @@ RandomSessionReport RunRandomSession(std::uint32_t seed, double virtualHours) {
       return [field, text] { field->setText(text); };
     }
     Element* element = clickable[random() % clickable.size()];
-    return [&form, element] { form.click(*element); };
+    return [&form, &positions, element] {
+      positions.forget();
+      form.click(*element);
+    };
   };
 
   try {
