@@ -14,10 +14,9 @@ struct Options {
   PortChoice port;
   LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
   bool startTimeGiven = false;
-  std::string tracePath;   // --trace FILE.vcd
-  std::string soundsDir;   // --sounds DIR
+  std::string tracePath;    // --trace FILE.vcd
+  std::string soundsDir;    // --sounds DIR
   bool mountWindow = true;  // --no-mount turns the simulated mount's window off.
-
 };
 
 // Reads the arguments (without the program name); on a mistake, returns

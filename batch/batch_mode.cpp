@@ -68,9 +68,7 @@ class BatchRun {
       case Command::Click:
       case Command::Type: perform(line.command, line); break;
       case Command::Wait: time_.runUntil(time_.now() + line.ms); break;
-      case Command::At:
-        time_.schedule(line.ms, [this, &line] { perform(line.action, line); });
-        break;
+      case Command::At: time_.schedule(line.ms, [this, &line] { perform(line.action, line); }); break;
       case Command::Show: out_ << ShowLine(*form_.find(line.name)) << '\n'; break;
       case Command::State: out_ << StateLine(form_, line.name) << '\n'; break;
       case Command::Port: printPortCalls(); break;
@@ -93,8 +91,7 @@ class BatchRun {
 
 }  // namespace
 
-int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostream& out,
-             std::ostream& err) {
+int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostream& out, std::ostream& err) {
   VirtualTime time(options.startTime);
   std::string error;
   PortStack::Settings settings{options.port, options.tracePath, /*record=*/true,

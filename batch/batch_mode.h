@@ -17,5 +17,4 @@ struct BatchOptions {
 // Runs the script; returns the exit status: 0 at the end of the script, 1
 // after an error that escaped a handler, 2 for a script that cannot be read
 // or understood.
-int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostream& out,
-             std::ostream& err);
+int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostream& out, std::ostream& err);

@@ -53,19 +53,17 @@ std::string ShowLine(const Element& e) {
 std::string PortLine(const PortCall& call) {
   const std::string head = "port " + std::to_string(milliseconds(call.time)) + " ";
   switch (call.function) {
-    case PortCall::Function::InitializeWinIo:
-      return head + "InitializeWinIo " + std::to_string(call.result);
+    case PortCall::Function::InitializeWinIo: return head + "InitializeWinIo " + std::to_string(call.result);
     case PortCall::Function::ShutdownWinIo: return head + "ShutdownWinIo";
     case PortCall::Function::SetPortVal: break;
   }
-  return head + "SetPortVal " + std::to_string(call.address) + " " + std::to_string(call.value) +
-         " " + std::to_string(call.width) + " " + std::to_string(call.result);
+  return head + "SetPortVal " + std::to_string(call.address) + " " + std::to_string(call.value) + " " +
+         std::to_string(call.width) + " " + std::to_string(call.result);
 }
 
 std::string SoundLine(const SoundCommand& command) {
   if (command.verb != "Play") return "";
-  return "sound " + std::to_string(milliseconds(command.time)) + " " + command.player + " " +
-         command.file;
+  return "sound " + std::to_string(milliseconds(command.time)) + " " + command.player + " " + command.file;
 }
 
 std::string MountLine(const MountModel& mount) {

@@ -13,9 +13,9 @@ struct ScriptLine {
   enum class Command { Click, Type, Wait, At, Show, State, Port, Sounds, Time, Mount };
   int number = 0;  // Line number in the file, from 1.
   Command command = Command::Port;
-  std::string name;          // Element or variable name.
-  std::string text;          // The text of a `type`.
-  std::int64_t ms = 0;       // `wait` duration, `at` time.
+  std::string name;                 // Element or variable name.
+  std::string text;                 // The text of a `type`.
+  std::int64_t ms = 0;              // `wait` duration, `at` time.
   Command action = Command::Click;  // For `at`: Click or Type.
 };
 

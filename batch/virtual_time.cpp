@@ -68,8 +68,8 @@ LocalDateTime VirtualTime::localNow() const {
   using namespace std::chrono;
   const sys_days startDay = year_month_day{year{start_.year}, month{static_cast<unsigned>(start_.month)},
                                            day{static_cast<unsigned>(start_.day)}};
-  const auto startTime = startDay + hours{start_.hour} + minutes{start_.minute} +
-                         seconds{start_.second} + milliseconds{start_.millisecond};
+  const auto startTime = startDay + hours{start_.hour} + minutes{start_.minute} + seconds{start_.second} +
+                         milliseconds{start_.millisecond};
   const auto now = startTime + milliseconds{now_};
   const auto today = floor<days>(now);
   const year_month_day date{today};

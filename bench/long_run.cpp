@@ -16,12 +16,14 @@ int main(int argc, char** argv) {
     writes += report.portWrites;
     positions += report.positionsChecked;
     actions += report.actions;
-    for (const std::string& v : report.violations) std::printf("violation (seed %d): %s\n", 1000 + seed, v.c_str());
+    for (const std::string& v : report.violations)
+      std::printf("violation (seed %d): %s\n", 1000 + seed, v.c_str());
     violations += long(report.violations.size());
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("long run: %d sessions x %.0f virtual hours, %ld actions, %ld port writes and %ld positions "
-              "checked in %.1f s: %ld violations (goal: 0)\n",
-              seeds, hours, actions, writes, positions, wall, violations);
+  std::printf(
+      "long run: %d sessions x %.0f virtual hours, %ld actions, %ld port writes and %ld positions "
+      "checked in %.1f s: %ld violations (goal: 0)\n",
+      seeds, hours, actions, writes, positions, wall, violations);
   return violations == 0 ? 0 : 1;
 }

@@ -111,9 +111,10 @@ int timing(double seconds, const char* label) {
   std::printf("step tick period, |deviation from 50 ms| p99 (%s): %.3f ms (goal: under %s)\n", label,
               percentile(deviation, 99), std::string(label) == "idle" ? "2 ms" : "5 ms");
   std::printf("step tick period, max deviation (%s): %.3f ms\n", label, percentile(deviation, 100));
-  std::printf("step tick drift (%s): %zu ticks in %.1f s, expected %.1f: %+.2f ticks per 10 min "
-              "(goal: under 1 tick per 10 min)\n",
-              label, deviation.size(), span, expected, (double(deviation.size()) - expected) * 600.0 / span);
+  std::printf(
+      "step tick drift (%s): %zu ticks in %.1f s, expected %.1f: %+.2f ticks per 10 min "
+      "(goal: under 1 tick per 10 min)\n",
+      label, deviation.size(), span, expected, (double(deviation.size()) - expected) * 600.0 / span);
   return 0;
 }
 
@@ -137,9 +138,8 @@ int wait(double seconds) {
     watch.stop();
     cpu0 = cpuSeconds();
     wall.start();
-    QTimer::singleShot(int(seconds * 1000), [&] {
-      waitShare = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100;
-    });
+    QTimer::singleShot(int(seconds * 1000),
+                       [&] { waitShare = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100; });
   });
   watch.start();
   press(session, form.cmd_AUTO);

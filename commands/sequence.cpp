@@ -79,9 +79,8 @@ void Form1::WaitSeconds(float seconds) {
   // The elapsed time is measured on the monotonic clock, so a wait that spans
   // midnight (when the time of day starts again at 0) still ends on time.
   const auto start = clock_.sinceStart();
-  const auto deadline =
-      start + std::chrono::microseconds(static_cast<long long>(
-                  std::ceil(std::fmin(std::fmax(double{seconds}, 0.0), 1e12) * 1e6)));
+  const auto deadline = start + std::chrono::microseconds(static_cast<long long>(
+                                    std::ceil(std::fmin(std::fmax(double{seconds}, 0.0), 1e12) * 1e6)));
   for (;;) {
     const double elapsed = std::chrono::duration<double>(clock_.sinceStart() - start).count();
     if (elapsed > double{seconds}) return;

@@ -61,8 +61,7 @@ void Form1::cmd_D_Click() {
 // Once both axes stand at their goals, every pending target turns green,
 // whichever target the goals came from.
 void Form1::ArrivalSection() {
-  if (!(position_actual_H == position_command_H && position_actual_V == position_command_V))
-    return;
+  if (!(position_actual_H == position_command_H && position_actual_V == position_command_V)) return;
   if (launch_A == 1) {
     cmd_A.setBackColor(colour::kGreen);
     launch_A = 0;

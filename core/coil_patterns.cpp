@@ -8,8 +8,8 @@
 
 namespace {
 struct CoilRow {
-  int value;       // The bit of the port byte switched on.
-  int litLamp;     // Index of the lamp within the axis's four (D0..D3 or D4..D7).
+  int value;    // The bit of the port byte switched on.
+  int litLamp;  // Index of the lamp within the axis's four (D0..D3 or D4..D7).
 };
 constexpr CoilRow kHorizontalCoils[4] = {{1, 0}, {4, 2}, {2, 1}, {8, 3}};
 constexpr CoilRow kVerticalCoils[4] = {{16, 0}, {64, 2}, {32, 1}, {128, 3}};
@@ -21,8 +21,7 @@ void Form1::PulseCoilsH() {
     if (index_H != row) continue;
     portD = (portD & 240) | kHorizontalCoils[row].value;
     for (int lamp = 0; lamp < 4; ++lamp)
-      lamps[lamp]->setBackColor(lamp == kHorizontalCoils[row].litLamp ? colour::kGreen
-                                                                      : colour::kWhite);
+      lamps[lamp]->setBackColor(lamp == kHorizontalCoils[row].litLamp ? colour::kGreen : colour::kWhite);
     break;
   }
   if (energy == 1) Include_dll::vbOut(port_, outport, portD.whole());

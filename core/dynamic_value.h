@@ -33,9 +33,7 @@ class DynamicValue {
   DynamicValue operator&(int mask) const { return DynamicValue(whole() & mask); }
   DynamicValue operator|(int bits) const { return DynamicValue(whole() | bits); }
 
-  friend bool operator==(const DynamicValue& a, const DynamicValue& b) {
-    return a.number() == b.number();
-  }
+  friend bool operator==(const DynamicValue& a, const DynamicValue& b) { return a.number() == b.number(); }
   friend std::partial_ordering operator<=>(const DynamicValue& a, const DynamicValue& b) {
     return a.number() <=> b.number();
   }

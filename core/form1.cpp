@@ -1,10 +1,7 @@
 #include "core/form1.h"
 
 Form1::Form1(const Platform& platform)
-    : port_(platform.port),
-      clock_(platform.clock),
-      pump_(platform.pump),
-      window_(platform.window) {
+    : port_(platform.port), clock_(platform.clock), pump_(platform.pump), window_(platform.window) {
   MMCWAVE.attachPlayer(&platform.player1);
   MMCWAVE_2.attachPlayer(&platform.player2);
 }

@@ -1,12 +1,12 @@
 // ReadNumber against an independent reading of the same prefix rule: a
 // regular expression finds the numeral, the C library's strtod in the "C"
 // locale converts it. Any difference, or any crash, is a finding.
+#include <locale.h>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <regex>
 #include <string>
 

@@ -61,7 +61,8 @@ void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperM
   painter.setPen(QPen(Qt::gray, 2));
   painter.drawEllipse(centre, radius, radius);
   const double angle = (fromAbove ? motor.degrees() - 90 : -motor.degrees()) * M_PI / 180;
-  const QPointF tip(centre.x() + radius * 0.95 * std::cos(angle), centre.y() + radius * 0.95 * std::sin(angle));
+  const QPointF tip(centre.x() + radius * 0.95 * std::cos(angle),
+                    centre.y() + radius * 0.95 * std::sin(angle));
   painter.setPen(QPen(motor.holding() ? kRotor : kFree, 9, Qt::SolidLine, Qt::RoundCap));
   painter.drawLine(centre, tip);
   painter.setBrush(motor.holding() ? kRotor : kFree);
@@ -74,10 +75,11 @@ void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperM
   painter.setFont(font);
   painter.setPen(Qt::black);
   const int y = area.top() + 252;
-  painter.drawText(area.left() + 10, y, QString("rotor: %1 steps, %2 deg%3")
-                                            .arg(text(NumberText(motor.steps())))
-                                            .arg(text(NumberText(motor.degrees())))
-                                            .arg(motor.holding() ? "" : " (free: no holding torque)"));
+  painter.drawText(area.left() + 10, y,
+                   QString("rotor: %1 steps, %2 deg%3")
+                       .arg(text(NumberText(motor.steps())))
+                       .arg(text(NumberText(motor.degrees())))
+                       .arg(motor.holding() ? "" : " (free: no holding torque)"));
   painter.drawText(area.left() + 10, y + 18, "panel count: " + text(NumberText(panelCount)));
   const double difference = panelCount.number() - motor.steps();
   if (difference != 0) {
@@ -115,8 +117,10 @@ void MountWindow::paintStripChart(QPainter& painter, const QRect& area) {
     for (size_t i = 0; i < changes.size(); ++i) {
       const double at = std::max(double(chart.left()), xOf(double(changes[i].time.count())));
       const bool next = (changes[i].lines >> bit) & 1;
-      if (i == 0) wave.moveTo(x, next ? high : base);
-      else wave.lineTo(at, level ? high : base), wave.lineTo(at, next ? high : base);
+      if (i == 0)
+        wave.moveTo(x, next ? high : base);
+      else
+        wave.lineTo(at, level ? high : base), wave.lineTo(at, next ? high : base);
       level = next;
     }
     if (changes.empty()) wave.moveTo(x, base);

@@ -76,8 +76,8 @@ double ReadNumber(std::string_view text) {
   // std::from_chars reads the C-locale form whatever the process locale is.
   const std::string_view numeral = text.substr(mantissaStart, numeralEnd - mantissaStart);
   double value = 0;
-  const auto [end, error] = std::from_chars(numeral.data(), numeral.data() + numeral.size(), value,
-                                            std::chars_format::general);
+  const auto [end, error] =
+      std::from_chars(numeral.data(), numeral.data() + numeral.size(), value, std::chars_format::general);
   (void)end;
   if (error == std::errc::result_out_of_range) {
     const auto magnitude = leadingDigitExponent(mantissa, exponent);

@@ -14,17 +14,17 @@ constexpr Colour kBackground = colour::kWindowBackground;
 constexpr Colour kText = colour::kWindowText;
 
 // Inside each target frame (frame coordinates): captions, fields, button.
-#define TARGET_FRAME(frame, hField, vField, button, hCaption, vCaption, buttonText)            \
-  LayoutItem{hCaption, K::Caption, 120, 360, 1215, 255, "Horizontal", kButtonFace, kButtonText, \
-             'A', kCentred, Shape::None, frame},                                               \
-      LayoutItem{vCaption, K::Caption, 120, 960, 1215, 255, "Vertical", kButtonFace,            \
-                 kButtonText, 'A', kCentred, Shape::None, frame},                               \
-      LayoutItem{hField, K::Field, 1320, 240, 855, 375, "", kBackground, kText, 'G', 0,         \
-                 Shape::None, frame},                                                           \
-      LayoutItem{vField, K::Field, 1320, 840, 855, 375, "", kBackground, kText, 'G', 0,         \
-                 Shape::None, frame},                                                           \
-      LayoutItem{button, K::Button, 240, 1440, 1935, 975, buttonText, colour::kGreen,           \
-                 kButtonText, 'F', 0, Shape::None, frame}
+#define TARGET_FRAME(frame, hField, vField, button, hCaption, vCaption, buttonText)                          \
+  LayoutItem{hCaption,    K::Caption,  120, 360,      1215,        255,  "Horizontal",                       \
+             kButtonFace, kButtonText, 'A', kCentred, Shape::None, frame},                                   \
+      LayoutItem{vCaption,    K::Caption,  120, 960,      1215,        255,  "Vertical",                     \
+                 kButtonFace, kButtonText, 'A', kCentred, Shape::None, frame},                               \
+      LayoutItem{hField, K::Field, 1320, 240, 855, 375, "", kBackground, kText, 'G', 0, Shape::None, frame}, \
+      LayoutItem{vField, K::Field, 1320, 840, 855, 375, "", kBackground, kText, 'G', 0, Shape::None, frame}, \
+      LayoutItem {                                                                                           \
+    button, K::Button, 240, 1440, 1935, 975, buttonText, colour::kGreen, kButtonText, 'F', 0, Shape::None,   \
+        frame                                                                                                \
+  }
 
 constexpr auto kItems = std::to_array<LayoutItem>({
     // --- Drawn elements: outlines, pictures and lamps. ---
@@ -35,7 +35,20 @@ constexpr auto kItems = std::to_array<LayoutItem>({
     {"Shape6", K::Outline, 5520, 7800, 2655, 855, "", 0, kText, 'A', 0, Shape::Rectangle},
     {"Image1", K::Picture, 12480, 5160, 2655, 1935, "", 0, 0, 'A', 0, Shape::None, {}, "stepper_motor"},
     {"Image2", K::Picture, 12480, 7080, 2655, 1695, "", 0, 0, 'A', 0, Shape::None, {}, "bench_setup"},
-    {"Image_STOP", K::Picture, 10680, 7080, 1725, 1725, "", 0, 0, 'A', kNaturalSize, Shape::None, {}, "stop_sign"},
+    {"Image_STOP",
+     K::Picture,
+     10680,
+     7080,
+     1725,
+     1725,
+     "",
+     0,
+     0,
+     'A',
+     kNaturalSize,
+     Shape::None,
+     {},
+     "stop_sign"},
     {"Image_H_DEC", K::Picture, 480, 6720, 1050, 1005, "", 0, 0, 'A', 0, Shape::None, {}, "arrow_left"},
     {"Image_H_INC", K::Picture, 1680, 6720, 1050, 1005, "", 0, 0, 'A', 0, Shape::None, {}, "arrow_right"},
     {"Image_V_DEC", K::Picture, 5640, 6720, 1170, 1005, "", 0, 0, 'A', 0, Shape::None, {}, "arrow_down"},
@@ -59,8 +72,8 @@ constexpr auto kItems = std::to_array<LayoutItem>({
     {"Label32", K::Caption, 240, 8880, 3615, 975, "", kBlue, kButtonText, 'A'},
     {"Label2", K::Caption, 3960, 8880, 4095, 975, "", kBlue, kButtonText, 'A'},
     {"Label23", K::Caption, 240, 240, 10335, 1335,
-     "          Velborne             (Horizontal &&Vertical Movements)", kBlue,
-     colour::kHighlightText, 'B', kCentred},
+     "          Velborne             (Horizontal &&Vertical Movements)", kBlue, colour::kHighlightText, 'B',
+     kCentred},
     {"Timer_Interval", K::Caption, 12360, 1800, 1395, 570, "Cycle(s) Completed", 0, kButtonText, 'A',
      kCentred | kTransparent},
     {"Label5", K::Caption, 12585, 2640, 1185, 645, "Preset Cycles", 0, kButtonText, 'A',
@@ -82,8 +95,8 @@ constexpr auto kItems = std::to_array<LayoutItem>({
      kCentred | kBorder},
     {"Label3", K::Caption, 5640, 7920, 2415, 375, "1 step = 1.8 deg", kButtonFace, kButtonText, 'A',
      kCentred},
-    {"Label4", K::Caption, 5640, 8280, 2415, 375, "1 revolution = 200 steps", kButtonFace, kButtonText,
-     'A', kCentred},
+    {"Label4", K::Caption, 5640, 8280, 2415, 375, "1 revolution = 200 steps", kButtonFace, kButtonText, 'A',
+     kCentred},
     {"Label30", K::Caption, 8160, 8880, 2415, 975, "Seconds Timer", kBlue, colour::kHighlightText, 'A',
      kCentred},
     {"Label25", K::Caption, 10680, 8880, 1695, 975, "Battery Saver", kBlue, colour::kHighlightText, 'A',
@@ -109,7 +122,8 @@ constexpr auto kItems = std::to_array<LayoutItem>({
     TARGET_FRAME("Frame3", "txt_HD", "txt_VD", "cmd_D", "Label21", "Label20", "Holster D"),
 
     {"cmd_AUTO", K::Button, 10800, 360, 4215, 1215, "Automation", colour::kGreen, kButtonText, 'B'},
-    {"cmd_SEQUENCE", K::Button, 10800, 1800, 1575, 1575, "Sequence A-B-C-D", colour::kYellow, kButtonText, 'F'},
+    {"cmd_SEQUENCE", K::Button, 10800, 1800, 1575, 1575, "Sequence A-B-C-D", colour::kYellow, kButtonText,
+     'F'},
     {"txt_AUTO", K::Field, 13920, 1920, 1095, 450, "", kBackground, kText, 'E'},
     {"txt_CYCLE", K::Field, 13920, 2760, 1095, 495, "", colour::kYellow, kText, 'E'},
     {"txt_interval", K::Field, 13920, 3360, 1095, 480, "", kBackground, kText, 'F'},
@@ -132,7 +146,8 @@ constexpr auto kItems = std::to_array<LayoutItem>({
     {"txt_TIME", K::Field, 3960, 9015, 4095, 750, "", kBlue, kWhite, 'B', kNoBorder},
     {"txt_TIMER", K::Field, 8160, 9180, 2295, 555, "", kBlue, kBackground, 'C', kNoBorder},
     {"txt_BATT_SAV", K::Field, 10680, 9210, 1695, 480, "", kBlue, kBackground, 'D', kNoBorder},
-    {"cmd_BATT_MANAGER", K::Button, 12480, 8880, 2655, 975, "Batt Saver ON/OFF", colour::kGreen, kButtonText, 'D'},
+    {"cmd_BATT_MANAGER", K::Button, 12480, 8880, 2655, 975, "Batt Saver ON/OFF", colour::kGreen, kButtonText,
+     'D'},
 });
 #undef TARGET_FRAME
 
@@ -148,11 +163,15 @@ constexpr auto kLines = std::to_array<LayoutLine>({
 });
 
 constexpr auto kFocusOrder = std::to_array<std::string_view>({
-    "txt_actual_v", "txt_command_v", "txt_actual_h", "txt_command_h", "txt_interval", "cmd_H",
-    "cmd_V", "Text2", "cmd_ENERGIZE", "cmd_POWER_IND", "cmd_A", "txt_HA", "txt_VA", "txt_VB",
-    "txt_HB", "cmd_B", "cmd_C", "txt_HC", "txt_VC", "cmd_SEQUENCE", "txt_TIMER", "txt_DATE",
-    "txt_TIME", "txt_VD", "txt_HD", "cmd_D", "txt_BATT_SAV", "cmd_BATT_MANAGER", "cmd_AUTO",
-    "txt_CYCLE", "txt_AUTO", "txt_DELAY", "cmd_RESET_V", "cmd_RESET_H",
+    "txt_actual_v", "txt_command_v", "txt_actual_h", "txt_command_h",
+    "txt_interval", "cmd_H",         "cmd_V",        "Text2",
+    "cmd_ENERGIZE", "cmd_POWER_IND", "cmd_A",        "txt_HA",
+    "txt_VA",       "txt_VB",        "txt_HB",       "cmd_B",
+    "cmd_C",        "txt_HC",        "txt_VC",       "cmd_SEQUENCE",
+    "txt_TIMER",    "txt_DATE",      "txt_TIME",     "txt_VD",
+    "txt_HD",       "cmd_D",         "txt_BATT_SAV", "cmd_BATT_MANAGER",
+    "cmd_AUTO",     "txt_CYCLE",     "txt_AUTO",     "txt_DELAY",
+    "cmd_RESET_V",  "cmd_RESET_H",
 });
 }  // namespace
 

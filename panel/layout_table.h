@@ -21,11 +21,11 @@ enum class LayoutKind {
 enum class Shape { None, Circle, Oval, Rectangle };
 
 namespace layout_flag {
-inline constexpr unsigned kCentred = 1;      // Captions: centred (fields are always centred).
-inline constexpr unsigned kTransparent = 2;  // Captions: no background of their own.
-inline constexpr unsigned kBorder = 4;       // Captions: a single-line border.
-inline constexpr unsigned kNoBorder = 8;     // Fields: no sunken border.
-inline constexpr unsigned kNaturalSize = 16; // Pictures: not scaled.
+inline constexpr unsigned kCentred = 1;       // Captions: centred (fields are always centred).
+inline constexpr unsigned kTransparent = 2;   // Captions: no background of their own.
+inline constexpr unsigned kBorder = 4;        // Captions: a single-line border.
+inline constexpr unsigned kNoBorder = 8;      // Fields: no sunken border.
+inline constexpr unsigned kNaturalSize = 16;  // Pictures: not scaled.
 }  // namespace layout_flag
 
 struct LayoutItem {
@@ -48,7 +48,7 @@ struct LayoutLine {
 };
 
 struct FontSpec {
-  bool serif;         // Times New Roman (else MS Sans Serif).
+  bool serif;  // Times New Roman (else MS Sans Serif).
   double points;
   bool bold;
 };

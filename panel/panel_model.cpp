@@ -4,8 +4,8 @@
 
 #include "core/platform.h"
 
-Element::Element(PanelModel& owner, std::string name, ElementKind kind, std::string text,
-                 Colour back, std::int32_t interval)
+Element::Element(PanelModel& owner, std::string name, ElementKind kind, std::string text, Colour back,
+                 std::int32_t interval)
     : owner_(owner),
       name_(std::move(name)),
       kind_(kind),

@@ -120,7 +120,8 @@ class PanelModel {
   Element cmd_AUTO{*this, "cmd_AUTO", ElementKind::Button, "Automation", colour::kGreen};
   Element cmd_ENERGIZE{*this, "cmd_ENERGIZE", ElementKind::Button, "Energize", colour::kGreen};
   Element cmd_POWER_IND{*this, "cmd_POWER_IND", ElementKind::Button, "POWER Indicator", colour::kButtonFace};
-  Element cmd_BATT_MANAGER{*this, "cmd_BATT_MANAGER", ElementKind::Button, "Batt Saver ON/OFF", colour::kGreen};
+  Element cmd_BATT_MANAGER{*this, "cmd_BATT_MANAGER", ElementKind::Button, "Batt Saver ON/OFF",
+                           colour::kGreen};
 
   // Lamps: one per port data bit, and the two horizontal limit lamps.
   Element D0{*this, "D0", ElementKind::Lamp, "", colour::kWindowBackground};

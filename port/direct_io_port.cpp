@@ -13,11 +13,13 @@ std::int16_t DirectIoPort::InitializeWinIo() {
     granted_ = true;
     return 1;
   }
-  diagnostics_ << "stepper-panel: direct port I/O at 888 refused: " << std::strerror(error) << "; "
-               << (error == ENOSYS ? "this machine has no port I/O (not an x86 PC, or a kernel without it); use --port ppdev"
-                                   : "give the program the capability once (sudo setcap cap_sys_rawio+ep "
-                                     "\"$(command -v stepper-panel)\"), or use --port ppdev")
-               << '\n';
+  diagnostics_
+      << "stepper-panel: direct port I/O at 888 refused: " << std::strerror(error) << "; "
+      << (error == ENOSYS
+              ? "this machine has no port I/O (not an x86 PC, or a kernel without it); use --port ppdev"
+              : "give the program the capability once (sudo setcap cap_sys_rawio+ep "
+                "\"$(command -v stepper-panel)\"), or use --port ppdev")
+      << '\n';
   return 0;
 }
 
@@ -28,8 +30,7 @@ void DirectIoPort::ShutdownWinIo() {
   granted_ = false;
 }
 
-std::int16_t DirectIoPort::SetPortVal(std::int16_t address, std::int32_t value,
-                                      std::uint8_t /*width*/) {
+std::int16_t DirectIoPort::SetPortVal(std::int16_t address, std::int32_t value, std::uint8_t /*width*/) {
   if (!granted_ || static_cast<unsigned long>(address) != kDataRegister) return 0;
   system_.outb(static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint16_t>(address));
   return 1;

@@ -9,8 +9,7 @@
 
 class DirectIoPort : public PortLibrary {
  public:
-  DirectIoPort(SystemCalls& system, std::ostream& diagnostics)
-      : system_(system), diagnostics_(diagnostics) {}
+  DirectIoPort(SystemCalls& system, std::ostream& diagnostics) : system_(system), diagnostics_(diagnostics) {}
   ~DirectIoPort() override { ShutdownWinIo(); }
 
   std::int16_t InitializeWinIo() override;

@@ -14,8 +14,7 @@ std::optional<PortChoice> ParsePortChoice(const std::string& text) {
     const char* first = text.data() + failWrite.size();
     const char* last = text.data() + text.size();
     const auto [end, error] = std::from_chars(first, last, choice.failWrite);
-    if (first == last || error != std::errc() || end != last || choice.failWrite < 1)
-      return std::nullopt;
+    if (first == last || error != std::errc() || end != last || choice.failWrite < 1) return std::nullopt;
     return choice;
   }
   if (text == "io") {

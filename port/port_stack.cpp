@@ -7,9 +7,8 @@
 #include "port/ppdev_port.h"
 #include "port/simulated_port.h"
 
-std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock& clock,
-                                           SystemCalls& system, std::ostream& diagnostics,
-                                           std::string& error) {
+std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock& clock, SystemCalls& system,
+                                           std::ostream& diagnostics, std::string& error) {
   auto stack = std::unique_ptr<PortStack>(new PortStack);
   const PortChoice& choice = settings.choice;
   switch (choice.backend) {

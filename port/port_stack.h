@@ -23,9 +23,8 @@ class PortStack {
     bool flushTraceEachWrite = true;
   };
   // Empty, with `error` set, when the trace file cannot be written.
-  static std::unique_ptr<PortStack> Make(const Settings& settings, const Clock& clock,
-                                         SystemCalls& system, std::ostream& diagnostics,
-                                         std::string& error);
+  static std::unique_ptr<PortStack> Make(const Settings& settings, const Clock& clock, SystemCalls& system,
+                                         std::ostream& diagnostics, std::string& error);
 
   PortLibrary& library() { return *top_; }
   RecordingPort* recording() { return recording_.get(); }

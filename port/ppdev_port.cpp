@@ -27,7 +27,8 @@ std::string hint(int error) {
     case EBUSY:
       return "another program holds the port (the lp printer driver, CUPS, or a second panel): "
              "stop it, or unload lp (sudo rmmod lp)";
-    default: return "check that the port is enabled in the BIOS and the parport_pc and ppdev modules are loaded";
+    default:
+      return "check that the port is enabled in the BIOS and the parport_pc and ppdev modules are loaded";
   }
 }
 
@@ -49,8 +50,8 @@ std::string PpdevPort::FindDevice(SystemCalls& system, int base) {
 bool PpdevPort::call(unsigned long request, void* argument, const char* what) {
   int error = 0;
   if (system_.ioctl(fd_, request, argument, error) >= 0) return true;
-  diagnostics_ << "stepper-panel: " << what << " on " << path_ << " failed: " << std::strerror(error)
-               << "; " << hint(error) << '\n';
+  diagnostics_ << "stepper-panel: " << what << " on " << path_ << " failed: " << std::strerror(error) << "; "
+               << hint(error) << '\n';
   return false;
 }
 

@@ -5,8 +5,7 @@ namespace {
 constexpr char kWireId[8] = {'!', '"', '#', '$', '%', '&', '\'', '('};
 }  // namespace
 
-VcdTrace::VcdTrace(std::ostream& out, bool flushEachWrite)
-    : out_(out), flushEachWrite_(flushEachWrite) {
+VcdTrace::VcdTrace(std::ostream& out, bool flushEachWrite) : out_(out), flushEachWrite_(flushEachWrite) {
   out_ << "$version stepper-panel parallel-port trace $end\n"
        << "$comment data register 888; D0..D3 horizontal coils, D4..D7 vertical coils $end\n"
        << "$timescale 1 us $end\n"

@@ -10,9 +10,9 @@
 
 struct SoundCommand {
   std::chrono::microseconds time{};
-  std::string player;   // The element's name, MMCWAVE or MMCWAVE_2.
-  std::string verb;     // "Close", "Open", "Play", or "FileName" for a file name set.
-  std::string file;     // The file name at that moment.
+  std::string player;  // The element's name, MMCWAVE or MMCWAVE_2.
+  std::string verb;    // "Close", "Open", "Play", or "FileName" for a file name set.
+  std::string file;    // The file name at that moment.
 };
 
 class RecordingSoundPlayer : public SoundPlayer {

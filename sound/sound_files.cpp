@@ -20,7 +20,8 @@ SoundFiles SoundFiles::ForThisProgram(const std::string& override) {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error)
-    directories.push_back((executable.parent_path() / ".." / "share" / "stepper-panel" / "sounds").lexically_normal());
+    directories.push_back(
+        (executable.parent_path() / ".." / "share" / "stepper-panel" / "sounds").lexically_normal());
 #ifdef STEPPER_DATA_SOUNDS
   directories.emplace_back(STEPPER_DATA_SOUNDS);
 #endif

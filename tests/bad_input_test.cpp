@@ -13,7 +13,17 @@ namespace {
 const std::string kLong(300, '7');
 const std::string kLongLetters(300, 'x');
 const std::vector<std::string> kBadTexts = {
-    "", "   ", "+", "-", "1,5", "2.5e1", "1e400", kLong, kLongLetters, "\xC3\xBC\xE2\x82\xAC", "\x01\x02\x7F",
+    "",
+    "   ",
+    "+",
+    "-",
+    "1,5",
+    "2.5e1",
+    "1e400",
+    kLong,
+    kLongLetters,
+    "\xC3\xBC\xE2\x82\xAC",
+    "\x01\x02\x7F",
     "\t\r\n",
 };
 

@@ -22,11 +22,11 @@ TEST_F(CommandsTest, HorizontalLimitRule) {
     Colour max, min;
     double goal;
   } cases[] = {
-      {"30", "25", kRed, kWhite, 25},      {"-40", "-25", kWhite, kRed, -25},
-      {"25", "25", kRed, kWhite, 25},      {"+25", "25", kRed, kWhite, 25},
-      {"25.0", "25", kRed, kWhite, 25},    {"-25", "-25", kWhite, kRed, -25},
-      {"24", "24", kWhite, kWhite, 24},    {"-24", "-24", kWhite, kWhite, -24},
-      {"abc", "abc", kWhite, kWhite, 0},   {"2.5", "2.5", kWhite, kWhite, 2.5},
+      {"30", "25", kRed, kWhite, 25},    {"-40", "-25", kWhite, kRed, -25},
+      {"25", "25", kRed, kWhite, 25},    {"+25", "25", kRed, kWhite, 25},
+      {"25.0", "25", kRed, kWhite, 25},  {"-25", "-25", kWhite, kRed, -25},
+      {"24", "24", kWhite, kWhite, 24},  {"-24", "-24", kWhite, kWhite, -24},
+      {"abc", "abc", kWhite, kWhite, 0}, {"2.5", "2.5", kWhite, kWhite, 2.5},
       {"1e400", "25", kRed, kWhite, 25},
   };
   for (const auto& c : cases) {
@@ -110,11 +110,9 @@ TEST_F(CommandsTest, TargetHorizontalCheck) {
     const char* command;
     double goal;
   } cases[] = {
-      {"40", "25", kRed, "25", 25},
-      {"-30", "-25", kRed, "-25", -25},
+      {"40", "25", kRed, "25", 25},       {"-30", "-25", kRed, "-25", -25},
       {"25", "25", kRed, "25", 25},  // At the limit: keeps the red of the cut before.
-      {"abc", "abc", kWhite, "abc", 0},
-      {"2.5", "2.5", kWhite, "2.5", 2.5},
+      {"abc", "abc", kWhite, "abc", 0},   {"2.5", "2.5", kWhite, "2.5", 2.5},
       {"-25", "-25", kWhite, "-25", -25},  // At the limit: keeps the white before.
   };
   for (const auto& c : cases) {
@@ -160,9 +158,8 @@ TEST_F(CommandsTest, EachTargetPlaysItsCueAndTurnsGreenOnArrival) {
 
   form.cmd_C_Click();
   form.cmd_D_Click();
-  EXPECT_THAT(plays(), ElementsAre("MMCWAVE arrow_x.wav", "MMCWAVE arrow_x.wav",
-                                   "MMCWAVE_2 notify.wav", "MMCWAVE bell.wav",
-                                   "MMCWAVE complete.wav"));
+  EXPECT_THAT(plays(), ElementsAre("MMCWAVE arrow_x.wav", "MMCWAVE arrow_x.wav", "MMCWAVE_2 notify.wav",
+                                   "MMCWAVE bell.wav", "MMCWAVE complete.wav"));
 
   // A fractional horizontal target is never reached exactly.
   form.txt_HB.setText("2.5");
@@ -226,8 +223,7 @@ TEST_F(CommandsTest, BatterySaverCountdown) {
     form.Timer2_SECOND_Timer();
     shown.push_back(form.txt_BATT_SAV.Text());
   }
-  EXPECT_THAT(shown, ElementsAre("9", "8", "7", "6", "5", "4", "3", "2", "1", "Activated",
-                                 "Activated"));
+  EXPECT_THAT(shown, ElementsAre("9", "8", "7", "6", "5", "4", "3", "2", "1", "Activated", "Activated"));
   EXPECT_THAT(writes(), ElementsAre(0, 0));
   EXPECT_THAT(plays(), ElementsAre("MMCWAVE_2 notify.wav", "MMCWAVE_2 CHIMES.WAV"));
 

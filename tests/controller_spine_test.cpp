@@ -157,8 +157,7 @@ TEST_F(FormTest, StartUpWritesZeroOnceAndPlaysTwoCues) {
   form.Form_Load();
   std::vector<PortCall::Function> functions;
   for (const PortCall& call : port.calls()) functions.push_back(call.function);
-  EXPECT_THAT(functions, ElementsAre(PortCall::Function::ShutdownWinIo,
-                                     PortCall::Function::InitializeWinIo,
+  EXPECT_THAT(functions, ElementsAre(PortCall::Function::ShutdownWinIo, PortCall::Function::InitializeWinIo,
                                      PortCall::Function::SetPortVal));
   EXPECT_EQ(port.calls()[2].value, 0);
   EXPECT_EQ(port.calls()[2].address, 888);
@@ -218,7 +217,7 @@ TEST_F(FormTest, StartUpWriteFailureStopsBeforeTheRest) {
   EXPECT_EQ(form.txt_BATT_SAV.Text(), "Activated");  // Design text kept.
   EXPECT_EQ(form.cmd_BATT_MANAGER.Caption(), "Batt Saver ON/OFF");
   EXPECT_EQ(form.txt_actual_h.Text(), "");
-  EXPECT_TRUE(plays().empty());  // Neither the chimes nor the start-up sound.
+  EXPECT_TRUE(plays().empty());                          // Neither the chimes nor the start-up sound.
   EXPECT_EQ(form.cmd_POWER_IND.Caption(), "Power OFF");  // Steps before the write took effect.
   EXPECT_FALSE(simulated.isOpen());
 }

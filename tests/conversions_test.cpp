@@ -15,13 +15,38 @@ TEST(ReadNumber, LeadingNumeralRule) {
     const char* text;
     double expected;
   } cases[] = {
-      {"", 0},         {"12abc", 12},    {"  -4", -4},      {"\t 7", 7},     {"2.5", 2.5},
-      {"1,5", 1},      {"2.5e1", 25},    {"+7", 7},         {"abc", 0},      {"-", 0},
-      {"+", 0},        {".", 0},         {".5", 0.5},       {"5.", 5},       {"1.2.3", 1.2},
-      {"2e", 2},       {"2e+", 2},       {"2E-1", 0.2},     {"1e400", kInf}, {"-1e400", -kInf},
-      {"1e-400", 0},   {"inf", 0},       {"nan", 0},        {"0x10", 0},     {"- 4", 0},
-      {"4 5", 4},      {"0.1", 0.1},     {"00012", 12},     {"1e39", 1e39},  {"0e999999", 0},
-      {"0.0001e402", kInf},              {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"", 0},
+      {"12abc", 12},
+      {"  -4", -4},
+      {"\t 7", 7},
+      {"2.5", 2.5},
+      {"1,5", 1},
+      {"2.5e1", 25},
+      {"+7", 7},
+      {"abc", 0},
+      {"-", 0},
+      {"+", 0},
+      {".", 0},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1.2.3", 1.2},
+      {"2e", 2},
+      {"2e+", 2},
+      {"2E-1", 0.2},
+      {"1e400", kInf},
+      {"-1e400", -kInf},
+      {"1e-400", 0},
+      {"inf", 0},
+      {"nan", 0},
+      {"0x10", 0},
+      {"- 4", 0},
+      {"4 5", 4},
+      {"0.1", 0.1},
+      {"00012", 12},
+      {"1e39", 1e39},
+      {"0e999999", 0},
+      {"0.0001e402", kInf},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadNumber(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -44,9 +69,8 @@ TEST(RoundToInt16, TiesToEvenAndOverflow) {
     double value;
     std::optional<std::int16_t> expected;
   } cases[] = {
-      {2.5, 2},           {3.5, 4},           {-2.5, -2},           {-0.5, 0},
-      {32767.4, 32767},   {32767.5, {}},      {-32768.5, -32768},   {-32768.6, {}},
-      {1e300, {}},        {kInf, {}},         {std::nan(""), {}},   {2.4999, 2},
+      {2.5, 2},           {3.5, 4},       {-2.5, -2},  {-0.5, 0},  {32767.4, 32767},   {32767.5, {}},
+      {-32768.5, -32768}, {-32768.6, {}}, {1e300, {}}, {kInf, {}}, {std::nan(""), {}}, {2.4999, 2},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundToInt16(c.value), c.expected) << c.value;
 }
@@ -67,7 +91,6 @@ TEST(NumberText, ShortestPlainDecimal) {
   EXPECT_EQ(NumberText(DynamicValue(3)), "3");
   EXPECT_EQ(NumberText(DynamicValue(2.5)), "2.5");
   // Every double reads back as itself.
-  for (double v : {1e-7, 123.456, 1.0 / 3, 1e300, -7.25e-5})
-    EXPECT_EQ(ReadNumber(NumberText(v)), v) << v;
+  for (double v : {1e-7, 123.456, 1.0 / 3, 1e300, -7.25e-5}) EXPECT_EQ(ReadNumber(NumberText(v)), v) << v;
   EXPECT_EQ(ReadNumber(NumberText(kInf)), kInf);
 }

@@ -10,6 +10,7 @@ TEST(LongRun, RandomSessionsKeepTheInvariants) {
     EXPECT_GE(report.virtualMilliseconds, 3'600'000) << "seed " << seed;
     EXPECT_GT(report.portWrites, 1000) << "seed " << seed;
     EXPECT_GT(report.positionsChecked, 10000) << "seed " << seed;
-    for (const std::string& violation : report.violations) ADD_FAILURE() << "seed " << seed << ": " << violation;
+    for (const std::string& violation : report.violations)
+      ADD_FAILURE() << "seed " << seed << ": " << violation;
   }
 }

@@ -38,12 +38,9 @@ class FakeSystemCalls : public SystemCalls {
     if (found == files.end()) return std::nullopt;
     return found->second;
   }
-  std::vector<std::string> listDirectory(const std::string& path) override {
-    return directories[path];
-  }
+  std::vector<std::string> listDirectory(const std::string& path) override { return directories[path]; }
   int ioperm(unsigned long port, unsigned long count, int on, int& error) override {
-    log.push_back("ioperm " + std::to_string(port) + " " + std::to_string(count) + " " +
-                  std::to_string(on));
+    log.push_back("ioperm " + std::to_string(port) + " " + std::to_string(count) + " " + std::to_string(on));
     return fails("ioperm", error) ? -1 : 0;
   }
   void outb(std::uint8_t value, std::uint16_t port) override {
@@ -90,10 +87,9 @@ TEST_F(PpdevTest, ClaimsThePortAt888WritesAndReleases) {
   EXPECT_NE(port.SetPortVal(888, 0x1234, 1), 0);  // The low byte goes out.
   port.ShutdownWinIo();
   port.ShutdownWinIo();
-  EXPECT_EQ(system.log, (std::vector<std::string>{
-                            "open /dev/parport1", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM",
-                            "ioctl 7 PPDATADIR 0", "ioctl 7 PPWDATA 52", "ioctl 7 PPRELEASE",
-                            "close 7"}));
+  EXPECT_EQ(system.log, (std::vector<std::string>{"open /dev/parport1", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM",
+                                                  "ioctl 7 PPDATADIR 0", "ioctl 7 PPWDATA 52",
+                                                  "ioctl 7 PPRELEASE", "close 7"}));
   EXPECT_EQ(diagnostics.str(), "");
 }
 
@@ -147,8 +143,8 @@ TEST(DirectIo, GrantsWritesAndRevokes) {
   port.ShutdownWinIo();
   EXPECT_EQ(system.log, (std::vector<std::string>{"ioperm 888 1 1", "outb 68 888", "ioperm 888 1 0"}));
 
-  for (const auto& [error, says] : {std::pair{EPERM, "setcap cap_sys_rawio+ep"},
-                                    std::pair{ENOSYS, "no port I/O"}}) {
+  for (const auto& [error, says] :
+       {std::pair{EPERM, "setcap cap_sys_rawio+ep"}, std::pair{ENOSYS, "no port I/O"}}) {
     system.failures = {{"ioperm", error}};
     diagnostics.str("");
     EXPECT_EQ(port.InitializeWinIo(), 0);

@@ -19,9 +19,7 @@
 
 namespace {
 // A point inside the widget clear of its bevel and caption.
-QPoint clearSpot(QWidget* widget, QWidget* window) {
-  return widget->mapTo(window, QPoint(6, 6));
-}
+QPoint clearSpot(QWidget* widget, QWidget* window) { return widget->mapTo(window, QPoint(6, 6)); }
 }  // namespace
 
 class WindowTest : public QObject {
@@ -158,7 +156,7 @@ class WindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(session->mount().vertical.steps(), 6.0, 1000);
     QCOMPARE(session->mount().faults(), 0);
     QVERIFY(countColour(QColor(0, 200, 0)) > 100);  // Both motors' live coils.
-    QCOMPARE(countColour(QColor(200, 0, 0)), 0);   // No difference flagged.
+    QCOMPARE(countColour(QColor(200, 0, 0)), 0);    // No difference flagged.
   }
 
   void startUpFailureReportsError999() {

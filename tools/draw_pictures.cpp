@@ -21,9 +21,11 @@ QImage arrowTile(int width, int height, double angleDegrees) {
   const QColor face(168, 212, 240), light(228, 244, 255), dark(84, 132, 170);
   p.fillRect(image.rect(), face);
   const int bevel = 7;
-  QPolygon top{{0, 0}, {width, 0}, {width - bevel, bevel}, {bevel, bevel}, {bevel, height - bevel}, {0, height}};
-  QPolygon bottom{{width, height}, {0, height}, {bevel, height - bevel}, {width - bevel, height - bevel},
-                  {width - bevel, bevel}, {width, 0}};
+  QPolygon top{{0, 0},     {width, 0}, {width - bevel, bevel}, {bevel, bevel}, {bevel, height - bevel},
+               {0, height}};
+  QPolygon bottom{{width, height},         {0, height},
+                  {bevel, height - bevel}, {width - bevel, height - bevel},
+                  {width - bevel, bevel},  {width, 0}};
   p.setPen(Qt::NoPen);
   p.setBrush(light);
   p.drawPolygon(top);
@@ -85,9 +87,8 @@ QImage stepperMotor() {
   const QRectF cap = shifted(flange.adjusted(4, 4, -4, -4), depth);
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(QColor(30, 30, 30));
-  p.drawPolygon(QPolygonF{cap.topLeft(), cap.topRight(), cap.bottomRight(),
-                          cap.bottomRight() - depth * 0.25, cap.topRight() - depth * 0.25,
-                          cap.topLeft() - depth * 0.25});
+  p.drawPolygon(QPolygonF{cap.topLeft(), cap.topRight(), cap.bottomRight(), cap.bottomRight() - depth * 0.25,
+                          cap.topRight() - depth * 0.25, cap.topLeft() - depth * 0.25});
   for (double x : {cap.left() + 14, cap.left() + 34}) {
     p.setBrush(QColor(70, 70, 70));
     p.drawEllipse(QPointF(x - 6, cap.top() + 3), 6, 3.5);
@@ -153,8 +154,7 @@ QImage benchSetup() {
   p.drawRoundedRect(QRect(260, 440, 1100, 150), 12, 12);
   p.setPen(QPen(QColor(170, 168, 160), 2));
   for (int row = 0; row < 4; ++row)
-    for (int key = 0; key < 22; ++key)
-      p.drawRect(285 + key * 48 + (row % 2) * 12, 458 + row * 32, 40, 26);
+    for (int key = 0; key < 22; ++key) p.drawRect(285 + key * 48 + (row % 2) * 12, 458 + row * 32, 40, 26);
 
   // The transparent base plate with the compass in a ring of four coils.
   const QRect plate(120, 640, 700, 520);

@@ -62,9 +62,7 @@ Samples complete() {  // Three notes rising: a finished move.
 }
 
 Samples notify() {  // Ding-dong.
-  return render(0.55, [](double t) {
-    return 0.8 * (bellTone(t, 1318.5, 9) + bellTone(t - 0.16, 987.8, 8));
-  });
+  return render(0.55, [](double t) { return 0.8 * (bellTone(t, 1318.5, 9) + bellTone(t - 0.16, 987.8, 8)); });
 }
 
 Samples chimes() {  // Four chime notes falling, each ringing on.
@@ -134,8 +132,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const std::pair<const char*, Samples> sounds[] = {
-      {"arrow_x.wav", arrow()},      {"bell.wav", bell()},     {"complete.wav", complete()},
-      {"notify.wav", notify()},      {"CHIMES.WAV", chimes()}, {"engine starting.wav", engineStarting()},
+      {"arrow_x.wav", arrow()}, {"bell.wav", bell()},     {"complete.wav", complete()},
+      {"notify.wav", notify()}, {"CHIMES.WAV", chimes()}, {"engine starting.wav", engineStarting()},
   };
   for (const auto& [name, samples] : sounds) {
     if (!writeWav(dir + "/" + name, samples)) {

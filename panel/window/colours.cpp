@@ -4,8 +4,7 @@
 
 QColor ResolveColour(Colour value) {
   const QPalette palette = QGuiApplication::palette();
-  if (!colour::isSystemColour(value))
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+  if (!colour::isSystemColour(value)) return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
   switch (value) {
     case colour::kWindowBackground: return palette.color(QPalette::Base);
     case colour::kWindowText: return palette.color(QPalette::Text);

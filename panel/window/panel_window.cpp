@@ -68,8 +68,10 @@ void PanelWindow::build() {
     QWidget* widget = widgetNamed(name);
     if (widget == nullptr) continue;
     widget->setFocusPolicy(Qt::StrongFocus);
-    if (previous != nullptr) setTabOrder(previous, widget);
-    else widget->setFocus();
+    if (previous != nullptr)
+      setTabOrder(previous, widget);
+    else
+      widget->setFocus();
     previous = widget;
   }
 }
@@ -149,8 +151,10 @@ void PanelWindow::elementChanged(const Element& element, Attribute attribute) {
       field->setPalette(palette);
     }
   } else if (auto* button = qobject_cast<PanelButton*>(widget)) {
-    if (attribute == Attribute::Caption) button->setText(QString::fromStdString(element.Caption()));
-    else button->setBackColour(element.BackColor());
+    if (attribute == Attribute::Caption)
+      button->setText(QString::fromStdString(element.Caption()));
+    else
+      button->setBackColour(element.BackColor());
   } else if (auto* shape = qobject_cast<ShapeWidget*>(widget)) {
     shape->setFillColour(element.BackColor());
   }

@@ -76,18 +76,21 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
   }
 }
 
-PictureWidget::PictureWidget(QWidget* parent, const QPixmap& picture, bool naturalSize,
-                             bool clickable)
+PictureWidget::PictureWidget(QWidget* parent, const QPixmap& picture, bool naturalSize, bool clickable)
     : QWidget(parent), picture_(picture), naturalSize_(naturalSize), clickable_(clickable) {
-  if (clickable_) setCursor(Qt::PointingHandCursor);
-  else setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (clickable_)
+    setCursor(Qt::PointingHandCursor);
+  else
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void PictureWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (naturalSize_) painter.drawPixmap(0, 0, picture_);
-  else painter.drawPixmap(rect(), picture_);
+  if (naturalSize_)
+    painter.drawPixmap(0, 0, picture_);
+  else
+    painter.drawPixmap(rect(), picture_);
 }
 
 void PictureWidget::mousePressEvent(QMouseEvent* event) {

@@ -91,9 +91,9 @@ class PositionWatch : public PanelObserver {
       const double before = rest - seen.actual, now = rest - actual;
       if (std::abs(now) > std::abs(before) || (before > 0 && now < 0) || (before < 0 && now > 0))
         if (report_.violations.size() < 20)
-          report_.violations.push_back(std::string(axis) + " position moved past or away from its goal: " +
-                                       NumberText(seen.actual) + " -> " + NumberText(actual) +
-                                       " for goal " + NumberText(goal));
+          report_.violations.push_back(
+              std::string(axis) + " position moved past or away from its goal: " + NumberText(seen.actual) +
+              " -> " + NumberText(actual) + " for goal " + NumberText(goal));
     }
     seen = {goal, actual, true};
   }
@@ -110,12 +110,12 @@ class HeadlessWindow : public WindowHost {
 
 // Texts an operator might type, the awkward ones included.
 std::string randomText(std::mt19937& random, bool forDelay) {
-  static const char* const kDelays[] = {"0", "0.5", "1", "2", "", "abc", "-1", "1e39", "1e400", " 0.25", "1,5"};
+  static const char* const kDelays[] = {"0",  "0.5",  "1",     "2",     "",   "abc",
+                                        "-1", "1e39", "1e400", " 0.25", "1,5"};
   static const char* const kTexts[] = {
-      "",      " ",      "+",        "-",       "1,5",     "2.5e1",  "1e400",   "-1e400", "2.5",
-      "-2.5",  "25",     "-25",      "30",      "-40",     "abc",    "32767",   "-32768", "40000",
-      "1e39",  "\t7",    "  -4",     "0",       "3",       "50",     "-50",     "400",    "\xC3\xBC",
-      "\x01",  "7\x7F",  "\r\n",     "+.5e-1",  "99999",   "0.5",    "1.2.3",   "e5",     "-0"};
+      "",    " ",   "+",        "-",     "1,5",    "2.5e1", "1e400",  "-1e400", "2.5",  "-2.5",  "25", "-25",
+      "30",  "-40", "abc",      "32767", "-32768", "40000", "1e39",   "\t7",    "  -4", "0",     "3",  "50",
+      "-50", "400", "\xC3\xBC", "\x01",  "7\x7F",  "\r\n",  "+.5e-1", "99999",  "0.5",  "1.2.3", "e5", "-0"};
   if (forDelay) return kDelays[random() % std::size(kDelays)];
   switch (random() % 8) {
     case 0: return std::to_string(int(random() % 121) - 60);
