@@ -118,8 +118,11 @@ int timing(double seconds, const char* label) {
   return 0;
 }
 
-int wait(double seconds) {
-  WindowSession session(Options{}, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+int wait(double seconds, bool withMount) {
+  Options options;
+  options.mountWindow = withMount;
+  const char* which = withMount ? "with the simulated mount's window" : "panel alone";
+  WindowSession session(options, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
   session.start();
   Form1& form = session.form();
   // One quick pass (every target at the origin but B's vertical 1), then the intermission.
@@ -144,13 +147,14 @@ int wait(double seconds) {
   watch.start();
   press(session, form.cmd_AUTO);
   runFor(seconds + 8);
-  std::printf("CPU during a %.0f-s intermission: %.2f %% of a core (goal: under 2 %%)\n", seconds, waitShare);
+  std::printf("CPU during a %.0f-s intermission (%s): %.2f %% of a core (goal: under 2 %%)\n", seconds, which,
+              waitShare);
 
   const double cpu1 = cpuSeconds();
   wall.restart();
   runFor(seconds);
   const double idleShare = (cpuSeconds() - cpu1) / (wall.elapsed() / 1000.0) * 100;
-  std::printf("CPU idle with the window open: %.2f %% of a core (goal: under 1 %%)\n", idleShare);
+  std::printf("CPU idle with the window open (%s): %.2f %% of a core (goal: under 1 %%)\n", which, idleShare);
   return 0;
 }
 
@@ -201,7 +205,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const double seconds = argc > 2 ? std::stod(argv[2]) : 60;
   if (mode == "timing") return timing(seconds, argc > 3 ? argv[3] : "idle");
-  if (mode == "wait") return wait(seconds);
+  if (mode == "wait") return wait(seconds, argc > 3 && std::string(argv[3]) == "mount");
   if (mode == "startup") return startup();
   if (mode == "memory") return memory(seconds);
   std::fprintf(stderr, "usage: panel_bench timing|wait|startup|memory [SECONDS] [LABEL]\n");

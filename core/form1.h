@@ -97,6 +97,7 @@ class Form1 : public PanelModel {
 
  private:
   void StopOnStart();
+  void DeEnergizeCoils();
   // Sections of the two ticks.
   void StepSection();
   void ArrivalSection();

@@ -6,24 +6,10 @@
 
 #include "batch/report.h"
 #include "batch/script.h"
-#include "batch/virtual_time.h"
-#include "core/form1.h"
-#include "port/simulated_port.h"
-#include "sound/recording_sound_player.h"
-
-namespace {
-struct Fixture : WindowHost {
-  void closeWindow() override {}
-  VirtualTime time{LocalDateTime{}};
-  SimulatedPort port;
-  std::vector<SoundCommand> sounds;
-  RecordingSoundPlayer player1{time, "MMCWAVE", sounds}, player2{time, "MMCWAVE_2", sounds};
-  Form1 form{Platform{port, player1, player2, time, time, *this}};
-};
-}  // namespace
+#include "tests/support/headless_panel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Fixture fixture;
+  static HeadlessPanel fixture;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   try {
     for (const ScriptLine& line : ParseScript(in, fixture.form)) {

@@ -1,5 +1,6 @@
 #include "mount/mount_window.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -11,6 +12,9 @@ const QColor kCoilOn(0, 200, 0), kCoilOff(210, 210, 210), kFault(200, 0, 0), kRo
     kFree(150, 150, 150);
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
+
+const QRect kAxesArea(0, 0, 720, 315);
+const QRect kChartArea(10, 320, 700, 190);
 }  // namespace
 
 MountWindow::MountWindow(const MountModel& mount, const LineHistory& lines, const Form1& form,
@@ -19,19 +23,35 @@ MountWindow::MountWindow(const MountModel& mount, const LineHistory& lines, cons
   setWindowTitle("Simulated mount");
   setFixedSize(720, 520);
   refresh_.setInterval(50);  // 20 updates a second.
-  connect(&refresh_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  connect(&refresh_, &QTimer::timeout, this, &MountWindow::refresh);
   refresh_.start();
 }
 
-void MountWindow::paintEvent(QPaintEvent*) {
+// Repaints when something shown has changed, or while the strip chart still
+// has changes in view to scroll.
+void MountWindow::refresh() {
+  const Shown now{mount_.writes, form_.position_actual_H.number(), form_.position_actual_V.number()};
+  const auto& changes = lines_.changes();
+  const bool scrolling =
+      !changes.empty() && clock_.sinceStart() - changes.back().time < lines_.span() + std::chrono::seconds(1);
+  if (now != shown_)
+    update();
+  else if (scrolling)
+    update(kChartArea);  // Only the chart moves.
+  shown_ = now;
+}
+
+void MountWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(rect(), Qt::white);
-  paintAxis(painter, QRect(10, 10, 345, 300), mount_.horizontal, form_.position_actual_H, true,
-            "Pan (horizontal motor), from above");
-  paintAxis(painter, QRect(365, 10, 345, 300), mount_.vertical, form_.position_actual_V, false,
-            "Tilt (vertical motor), from the side");
-  paintStripChart(painter, QRect(10, 320, 700, 190));
+  painter.fillRect(event->rect(), Qt::white);
+  if (event->rect().intersects(kAxesArea)) {
+    paintAxis(painter, QRect(10, 10, 345, 300), mount_.horizontal, form_.position_actual_H, true,
+              "Pan (horizontal motor), from above");
+    paintAxis(painter, QRect(365, 10, 345, 300), mount_.vertical, form_.position_actual_V, false,
+              "Tilt (vertical motor), from the side");
+  }
+  if (event->rect().intersects(kChartArea)) paintStripChart(painter, kChartArea);
 }
 
 void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperModel& motor,
@@ -106,25 +126,25 @@ void MountWindow::paintStripChart(QPainter& painter, const QRect& area) {
   const double rowHeight = chart.height() / 8.0;
   auto xOf = [&](double t) { return chart.left() + (t - (now - span)) / span * chart.width(); };
   const auto& changes = lines_.changes();
+  // Square waves of horizontal and vertical strokes: no antialiasing needed.
+  painter.setRenderHint(QPainter::Antialiasing, false);
   for (int bit = 0; bit < 8; ++bit) {
-    const double base = chart.top() + (bit + 0.8) * rowHeight, high = chart.top() + (bit + 0.2) * rowHeight;
+    const int base = int(chart.top() + (bit + 0.8) * rowHeight),
+              high = int(chart.top() + (bit + 0.2) * rowHeight);
     painter.setPen(Qt::black);
-    painter.drawText(area.left(), int(base), QString("D%1").arg(bit));
-    painter.setPen(QPen(bit < 4 ? QColor(0, 120, 0) : QColor(0, 60, 160), 1.5));
-    QPainterPath wave;
-    double x = chart.left();
-    bool level = false;
-    for (size_t i = 0; i < changes.size(); ++i) {
-      const double at = std::max(double(chart.left()), xOf(double(changes[i].time.count())));
+    painter.drawText(area.left(), base, QString("D%1").arg(bit));
+    painter.setPen(QPen(bit < 4 ? QColor(0, 120, 0) : QColor(0, 60, 160), 1));
+    QPolygon wave;
+    bool level = !changes.empty() && ((changes.front().lines >> bit) & 1);
+    wave << QPoint(chart.left(), level ? high : base);
+    for (size_t i = 1; i < changes.size(); ++i) {
       const bool next = (changes[i].lines >> bit) & 1;
-      if (i == 0)
-        wave.moveTo(x, next ? high : base);
-      else
-        wave.lineTo(at, level ? high : base), wave.lineTo(at, next ? high : base);
+      if (next == level) continue;
+      const int x = std::max(chart.left(), int(xOf(double(changes[i].time.count()))));
+      wave << QPoint(x, level ? high : base) << QPoint(x, next ? high : base);
       level = next;
     }
-    if (changes.empty()) wave.moveTo(x, base);
-    wave.lineTo(chart.right(), level ? high : base);
-    painter.drawPath(wave);
+    wave << QPoint(chart.right(), level ? high : base);
+    painter.drawPolyline(wave);
   }
 }

@@ -22,6 +22,7 @@ class MountWindow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void refresh();
   void paintAxis(class QPainter& painter, const QRect& area, const StepperModel& motor,
                  const DynamicValue& panelCount, bool fromAbove, const QString& title);
   void paintStripChart(QPainter& painter, const QRect& area);
@@ -31,4 +32,9 @@ class MountWindow : public QWidget {
   const Form1& form_;
   const Clock& clock_;
   QTimer refresh_;
+  struct Shown {
+    long writes;
+    double horizontalCount, verticalCount;
+    bool operator==(const Shown&) const = default;
+  } shown_{-1, 0, 0};
 };

@@ -3,10 +3,7 @@
 // freezes, and the command fields give their documented results.
 #include <gtest/gtest.h>
 
-#include "batch/virtual_time.h"
-#include "core/form1.h"
-#include "port/simulated_port.h"
-#include "sound/recording_sound_player.h"
+#include "tests/support/headless_panel.h"
 
 namespace {
 
@@ -27,18 +24,7 @@ const std::vector<std::string> kBadTexts = {
     "\t\r\n",
 };
 
-struct Panel : WindowHost {
-  void closeWindow() override {}
-  VirtualTime time{LocalDateTime{}};
-  SimulatedPort port;
-  std::vector<SoundCommand> sounds;
-  RecordingSoundPlayer player1{time, "MMCWAVE", sounds}, player2{time, "MMCWAVE_2", sounds};
-  Form1 form{Platform{port, player1, player2, time, time, *this}};
-  Panel() {
-    time.attach(form);
-    form.Form_Load();
-  }
-};
+using Panel = HeadlessPanel;
 
 }  // namespace
 
