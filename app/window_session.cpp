@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include "sound/qt_sound_player.h"
 
-void ReportFatalAndExit(const VbError& error) {
+void ReportFatalAndExit(const ProgramError& error) {
   std::cerr << "stepper-panel: error " << error.number() << ": " << error.message() << '\n';
   QMessageBox box(QMessageBox::Critical, "stepper-panel",
                   QString("Run-time error '%1':\n\n%2")
@@ -17,7 +17,7 @@ void ReportFatalAndExit(const VbError& error) {
   std::exit(1);
 }
 
-WindowSession::WindowSession(const Options& options, std::function<void(const VbError&)> onFatal)
+WindowSession::WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal)
     : soundFiles_(SoundFiles::ForThisProgram(options.soundsDir)),
       player1_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
       player2_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
@@ -76,14 +76,14 @@ void WindowSession::runHandler(const std::function<void()>& handler) {
   if (dead_) return;
   try {
     handler();
-  } catch (const VbError& error) {
+  } catch (const ProgramError& error) {
     fatal(error);
   } catch (const WindowClosed&) {
     // The operator closed the window during a wait: nothing more to do.
   }
 }
 
-void WindowSession::fatal(const VbError& error) {
+void WindowSession::fatal(const ProgramError& error) {
   dead_ = true;
   stepTimer_.stop();
   statusTimer_.stop();

@@ -21,7 +21,7 @@ class WindowSession : public QObject, private WindowHost {
   // `onFatal` reports an error that escaped a handler; the session is dead
   // afterwards. The default shows a message box and ends the program. Throws
   // std::runtime_error when the port trace cannot be written.
-  WindowSession(const Options& options, std::function<void(const VbError&)> onFatal = {});
+  WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal = {});
   ~WindowSession() override;
 
   // Start-up (Form_Load), then the window shows and the timers run. False
@@ -43,7 +43,7 @@ class WindowSession : public QObject, private WindowHost {
 
  private:
   void closeWindow() override;
-  void fatal(const VbError& error);
+  void fatal(const ProgramError& error);
 
   SystemClock clock_;
   QtEventPump pump_{clock_};
@@ -56,10 +56,10 @@ class WindowSession : public QObject, private WindowHost {
   std::unique_ptr<PanelWindow> window_;
   std::unique_ptr<Form1> form_;
   QTimer stepTimer_, statusTimer_;
-  std::function<void(const VbError&)> onFatal_;
+  std::function<void(const ProgramError&)> onFatal_;
   bool dead_ = false;
 };
 
 // Shows a modal message box with the error number and message, then ends
 // the program with status 1.
-void ReportFatalAndExit(const VbError& error);
+void ReportFatalAndExit(const ProgramError& error);

@@ -127,7 +127,7 @@ int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostr
     run.run(script);
     run.form().UnloadWindow();  // The end of the script closes the window.
     return 0;
-  } catch (const VbError& e) {
+  } catch (const ProgramError& e) {
     run.printPortCalls();
     run.printSounds();
     out << "error " << e.number() << ' ' << Quoted(e.message()) << '\n';

@@ -73,7 +73,7 @@ int timing(double seconds, const char* label) {
   {
     Options options;
     options.tracePath = trace;
-    WindowSession session(options, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+    WindowSession session(options, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
     session.start();
     // A long vertical move: every tick steps, and its vertical write changes the lines.
     session.form().txt_command_v.setText("30000");
@@ -122,7 +122,7 @@ int wait(double seconds, bool withMount) {
   Options options;
   options.mountWindow = withMount;
   const char* which = withMount ? "with the simulated mount's window" : "panel alone";
-  WindowSession session(options, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  WindowSession session(options, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
   session.start();
   Form1& form = session.form();
   // One quick pass (every target at the origin but B's vertical 1), then the intermission.
@@ -159,7 +159,7 @@ int wait(double seconds, bool withMount) {
 }
 
 int startup() {
-  WindowSession session(Options{}, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  WindowSession session(Options{}, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
   struct FirstPaint : QObject {
     bool eventFilter(QObject*, QEvent* event) override {
       if (event->type() == QEvent::Paint && !seen) {
@@ -179,7 +179,7 @@ int startup() {
 }
 
 int memory(double seconds) {
-  WindowSession session(Options{}, [](const VbError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  WindowSession session(Options{}, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
   session.start();
   Form1& form = session.form();
   form.txt_CYCLE.setText("32767");

@@ -17,7 +17,7 @@ std::int32_t DynamicValue::whole() const {
   if (kind_ != Kind::Double) return kind_ == Kind::Integer ? integer_ : 0;
   // The default floating-point rounding mode rounds halfway cases to even.
   const double rounded = std::nearbyint(double_);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) throw VbError(6, "Overflow");
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) throw ProgramError(6, "Overflow");
   return static_cast<std::int32_t>(rounded);
 }
 

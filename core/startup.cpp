@@ -5,7 +5,7 @@ void Form1::Form_Load() {
   port_.ShutdownWinIo();  // Access may not be open yet; the call does no harm then.
   if (port_.InitializeWinIo() == 0) {
     UnloadWindow();
-    throw VbError(999, "Cannot initialize IO library; Please close VB & Come back twice");
+    throw ProgramError(999, "Cannot initialize IO library; Please close VB & Come back twice");
   }
   outport = 888;
   StopOnStart();  // Coils off, lamps dark, 0 written to the port, chimes.

@@ -13,8 +13,8 @@ std::string SignedNumberText(std::int32_t value) {
 void vbOut(PortLibrary& library, std::int16_t port, std::int32_t value) {
   if (library.SetPortVal(port, value, 1) != 0) return;
   library.ShutdownWinIo();
-  throw VbError(999, "Error calling vbOut\r\nPort is " + SignedNumberText(port) + "\r\nValue is " +
-                         SignedNumberText(value));
+  throw ProgramError(999, "Error calling vbOut\r\nPort is " + SignedNumberText(port) + "\r\nValue is " +
+                              SignedNumberText(value));
 }
 
 }  // namespace Include_dll

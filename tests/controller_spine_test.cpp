@@ -31,7 +31,7 @@ TEST_F(FormTest, VbOutWritesOnceOrFailsWithError999) {
   try {
     Include_dll::vbOut(port, 888, 5);
     FAIL() << "a failed write must raise error 999";
-  } catch (const VbError& e) {
+  } catch (const ProgramError& e) {
     EXPECT_EQ(e.number(), 999);
     EXPECT_EQ(e.message(), "Error calling vbOut\r\nPort is  888\r\nValue is  5");
   }
@@ -195,7 +195,7 @@ TEST_F(FormTest, StartUpWithoutPortAccessUnloadsAndRaises999) {
   try {
     form.Form_Load();
     FAIL() << "start-up must fail";
-  } catch (const VbError& e) {
+  } catch (const ProgramError& e) {
     EXPECT_EQ(e.number(), 999);
     EXPECT_EQ(e.message(), "Cannot initialize IO library; Please close VB & Come back twice");
   }
@@ -213,7 +213,7 @@ TEST_F(FormTest, StartUpWithoutPortAccessUnloadsAndRaises999) {
 
 TEST_F(FormTest, StartUpWriteFailureStopsBeforeTheRest) {
   simulated.failWriteNumber(1);
-  EXPECT_THROW(form.Form_Load(), VbError);
+  EXPECT_THROW(form.Form_Load(), ProgramError);
   EXPECT_EQ(form.txt_BATT_SAV.Text(), "Activated");  // Design text kept.
   EXPECT_EQ(form.cmd_BATT_MANAGER.Caption(), "Batt Saver ON/OFF");
   EXPECT_EQ(form.txt_actual_h.Text(), "");

@@ -27,7 +27,7 @@ class WindowTest : public QObject {
 
  private:
   std::unique_ptr<WindowSession> session;
-  std::optional<VbError> fatal;
+  std::optional<ProgramError> fatal;
 
   template <typename T = QWidget>
   T* widget(const char* name) {
@@ -41,7 +41,7 @@ class WindowTest : public QObject {
  private slots:
   void init() {
     fatal.reset();
-    session = std::make_unique<WindowSession>(Options{}, [this](const VbError& e) { fatal = e; });
+    session = std::make_unique<WindowSession>(Options{}, [this](const ProgramError& e) { fatal = e; });
     QVERIFY(session->start());
   }
   void cleanup() { session.reset(); }
@@ -163,7 +163,7 @@ class WindowTest : public QObject {
     session.reset();
     Options options;
     options.port.failInitialize = true;
-    session = std::make_unique<WindowSession>(options, [this](const VbError& e) { fatal = e; });
+    session = std::make_unique<WindowSession>(options, [this](const ProgramError& e) { fatal = e; });
     QVERIFY(!session->start());
     QVERIFY(fatal);
     QCOMPARE(fatal->number(), 999);

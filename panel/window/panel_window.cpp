@@ -28,11 +28,11 @@ void paintField(QLineEdit* field, Colour back, Colour fore) {
 }  // namespace
 
 QFont PanelFont(char letter) {
-  const FontSpec spec = Font(letter);
-  QFont font(spec.serif ? "Liberation Serif" : "Liberation Sans");
-  font.setStyleHint(spec.serif ? QFont::Serif : QFont::SansSerif);
-  font.setPixelSize(qRound(spec.points * 96.0 / 72.0));
-  font.setBold(spec.bold);
+  const FontSpec wanted = Font(letter);
+  QFont font(wanted.serif ? "Liberation Serif" : "Liberation Sans");
+  font.setStyleHint(wanted.serif ? QFont::Serif : QFont::SansSerif);
+  font.setPixelSize(qRound(wanted.points * 96.0 / 72.0));
+  font.setBold(wanted.bold);
   return font;
 }
 
