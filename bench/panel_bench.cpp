@@ -54,7 +54,10 @@ double secondsSinceProcessStart() {
 }
 
 void runFor(double seconds) {
-  QTimer::singleShot(int(seconds * 1000), qApp, &QCoreApplication::quit);
+  QTimer end;
+  end.setSingleShot(true);
+  QObject::connect(&end, &QTimer::timeout, qApp, &QCoreApplication::quit);
+  end.start(int(seconds * 1000));
   QApplication::exec();
 }
 
@@ -134,15 +137,17 @@ int wait(double seconds, bool withMount) {
   // tick, so the measuring happens in timer callbacks nested in its wait.
   double cpu0 = -1, waitShare = -1;
   QElapsedTimer wall;
-  QTimer watch;
+  QTimer watch, measured;
   watch.setInterval(20);
+  measured.setSingleShot(true);
+  QObject::connect(&measured, &QTimer::timeout,
+                   [&] { waitShare = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100; });
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (form.txt_AUTO.Text() != "1") return;
     watch.stop();
     cpu0 = cpuSeconds();
     wall.start();
-    QTimer::singleShot(int(seconds * 1000),
-                       [&] { waitShare = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100; });
+    measured.start(int(seconds * 1000));
   });
   watch.start();
   press(session, form.cmd_AUTO);
@@ -166,7 +171,7 @@ int startup() {
         seen = true;
         std::printf("start-up, process start to the first painted frame: %.0f ms (goal: under 300 ms)\n",
                     secondsSinceProcessStart() * 1000);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
       }
       return false;
     }
