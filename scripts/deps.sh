@@ -2,7 +2,7 @@
 # tests need, when they are missing. As root it runs apt-get itself;
 # otherwise it prints the line to run and stops.
 stepper_packages=(
-  cmake g++ make pkg-config libgtest-dev
+  cmake g++ make pkg-config libgtest-dev libgmock-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev
   fonts-liberation2 locales
   xvfb xauth xdotool imagemagick
