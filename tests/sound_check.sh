@@ -45,7 +45,7 @@ recorder=$!
 sleep 0.5
 QT_QPA_PLATFORM=offscreen LC_ALL=C "$program" 2>"$work/panel.log" &
 panel=$!
-sleep 4
+sleep 5  # Start-up, then the 2-second cue, with room for a slow (sanitized) build.
 kill "$panel" 2>/dev/null
 sleep 0.3
 kill -INT "$recorder" 2>/dev/null

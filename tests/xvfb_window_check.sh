@@ -46,7 +46,7 @@ xdotool mousemove --window "$window" 272 240 click 1
 sleep 0.5
 expect "power indicator after the click" 726 406 "0,255,0"
 expect "Target B under way" 214 214 "255,255,255"
-sleep 3.5  # 50 vertical steps at 50 ms, and some margin.
+sleep 4.5  # 50 vertical steps at 50 ms, with room for a slow (sanitized) build.
 expect "lamp D1 (horizontal phase 2)" 288 548 "0,255,0"
 expect "lamp D0" 288 460 "255,255,255"
 expect "lamp D5 (vertical phase 2)" 636 548 "0,255,0"
