@@ -23,15 +23,15 @@ class HeadlessWindow : public WindowHost {
 // Everything one batch run needs, wired together.
 class BatchRun {
  public:
-  BatchRun(std::unique_ptr<PortStack>& port, VirtualTime& time, std::ostream& out)
+  BatchRun(PortStack& port, VirtualTime& time, std::ostream& out)
       : out_(out),
         time_(time),
         port_(port),
         player1_(time_, "MMCWAVE", sounds_),
         player2_(time_, "MMCWAVE_2", sounds_),
-        form_(Platform{port_->library(), player1_, player2_, time_, time_, window_}) {
+        form_(Platform{port_.library(), player1_, player2_, time_, time_, window_}) {
     time_.attach(form_);
-    port_->listen([this](std::chrono::microseconds, std::uint8_t lines) { mount_.apply(lines); });
+    port_.listen([this](std::chrono::microseconds, std::uint8_t lines) { mount_.apply(lines); });
   }
 
   Form1& form() { return form_; }
@@ -41,7 +41,7 @@ class BatchRun {
   }
 
   void printPortCalls() {
-    for (const PortCall& call : port_->recording()->takeCalls()) out_ << PortLine(call) << '\n';
+    for (const PortCall& call : port_.recording()->takeCalls()) out_ << PortLine(call) << '\n';
   }
 
   void printSounds() {
@@ -80,7 +80,7 @@ class BatchRun {
 
   std::ostream& out_;
   VirtualTime& time_;
-  std::unique_ptr<PortStack>& port_;
+  PortStack& port_;
   std::vector<SoundCommand> sounds_;
   RecordingSoundPlayer player1_;
   RecordingSoundPlayer player2_;
@@ -101,7 +101,7 @@ int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostr
     err << "stepper-panel: " << error << '\n';
     return 2;
   }
-  BatchRun run(port, time, out);
+  BatchRun run(*port, time, out);
   try {
     // Start-up runs at virtual time 0, before the script's first line.
     run.form().Form_Load();
