@@ -36,7 +36,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         error = "--start-time wants YYYY-MM-DDTHH:MM:SS[.mmm], not \"" + *text + "\"";
         return std::nullopt;
       }
-      options.startTimeGiven = true;
     } else if (argument == "--no-mount") {
       options.mountWindow = false;
     } else if (argument == "--trace" || argument == "--sounds") {

@@ -13,7 +13,6 @@ struct Options {
   std::optional<std::string> script;  // --script FILE: the batch mode.
   PortChoice port;
   LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
-  bool startTimeGiven = false;
   std::string tracePath;    // --trace FILE.vcd
   std::string soundsDir;    // --sounds DIR
   bool mountWindow = true;  // --no-mount turns the simulated mount's window off.

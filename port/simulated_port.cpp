@@ -5,9 +5,8 @@ std::int16_t SimulatedPort::InitializeWinIo() {
   return open_ ? 1 : 0;
 }
 
-std::int16_t SimulatedPort::SetPortVal(std::int16_t /*address*/, std::int32_t value, std::uint8_t /*width*/) {
+std::int16_t SimulatedPort::SetPortVal(std::int16_t /*address*/, std::int32_t /*value*/,
+                                       std::uint8_t /*width*/) {
   ++writes_;
-  if (!open_ || writes_ == failWrite_) return 0;
-  lines_ = static_cast<std::uint8_t>(value & 0xFF);
-  return 1;
+  return open_ && writes_ != failWrite_ ? 1 : 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The simulated port: no hardware, the eight data lines held in memory. Can
+// The simulated port: no hardware; writes succeed while access is open. Can
 // be told to fail InitializeWinIo, or the N-th SetPortVal.
 #include <cstdint>
 
@@ -15,8 +15,6 @@ class SimulatedPort : public PortLibrary {
   void ShutdownWinIo() override { open_ = false; }
   std::int16_t SetPortVal(std::int16_t address, std::int32_t value, std::uint8_t width) override;
 
-  // The byte the data lines hold now (the last successful write).
-  std::uint8_t lines() const { return lines_; }
   bool isOpen() const { return open_; }
 
  private:
@@ -24,5 +22,4 @@ class SimulatedPort : public PortLibrary {
   long failWrite_ = 0;
   long writes_ = 0;
   bool open_ = false;
-  std::uint8_t lines_ = 0;
 };
