@@ -1,0 +1,78 @@
+#pragma once
+// What every front-end sees of the controller: commands by the panel's
+// external names (the element and state-variable names scripts use), and one
+// stream of changes. The window, the batch mode, the web API and the MQTT
+// client all drive the panel through this and nothing else.
+//
+// Calls are made, and listeners are called, on the thread that owns the
+// PanelAccess object. An implementation that runs the controller on a thread
+// of its own posts commands across and delivers changes on the owner's thread.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One element's attributes as a client sees them.
+struct ElementView {
+  enum class Kind { Field, Button, Lamp, Picture, Timer, Player };
+  std::string name;
+  Kind kind = Kind::Field;
+  std::string text;           // A field's text or a button's caption; empty otherwise.
+  std::uint32_t back = 0;     // BackColor: 0x00BBGGRR, or 0x80000000 + a system colour role.
+  std::int32_t interval = 0;  // Timers: milliseconds.
+};
+
+// One state variable: its kind ("empty", "int", "double" or "float") and its
+// value as the batch mode prints it (empty for "empty").
+struct StateView {
+  std::string kind;
+  std::string value;
+};
+
+enum class CommandStatus {
+  Done,
+  UnknownElement,  // No element by that name.
+  NotClickable,    // The element has no click action.
+  NotTypable,      // The element is not an entry field.
+};
+
+struct PanelChange {
+  enum class Kind {
+    Element,    // `element` holds the element after the change.
+    PortWrite,  // `lines` holds the byte the port accepted.
+    Cue,        // `player` ("MMCWAVE" or "MMCWAVE_2") started playing `file`.
+    Fatal,      // An error escaped a handler; the program ends after this.
+  };
+  Kind kind = Kind::Element;
+  std::chrono::microseconds time{};  // Monotonic time since start.
+  ElementView element;
+  std::uint8_t lines = 0;
+  std::string player, file;
+  int errorNumber = 0;
+  std::string errorMessage;
+};
+
+class PanelAccess {
+ public:
+  using Listener = std::function<void(const PanelChange&)>;
+  virtual ~PanelAccess() = default;
+
+  // A click on a button or picture button. May run for a while (the
+  // sequence's wait lets other events run meanwhile).
+  virtual CommandStatus click(std::string_view element) = 0;
+  // The operator types `text` into an entry field (replacing its text).
+  virtual CommandStatus type(std::string_view element, std::string_view text) = 0;
+  virtual std::optional<ElementView> show(std::string_view element) const = 0;
+  virtual std::optional<StateView> state(std::string_view variable) const = 0;
+  // Every element, in the panel's order.
+  virtual std::vector<ElementView> panel() const = 0;
+  // Every state variable's name, in the panel's order.
+  virtual std::vector<std::string> stateNames() const = 0;
+
+  // Changes from now on reach `listener` until it is unsubscribed.
+  virtual int subscribe(Listener listener) = 0;
+  virtual void unsubscribe(int subscription) = 0;
+};
