@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "form_fixture.h"
-#include "port/include_dll.h"
+#include "io/include_dll.h"
 
 using ::testing::ElementsAre;
 

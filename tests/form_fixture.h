@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/form1.h"
-#include "port/recording_port.h"
-#include "port/simulated_port.h"
-#include "sound/recording_sound_player.h"
+#include "io/recording_port.h"
+#include "io/simulated_port.h"
+#include "io/recording_sound_player.h"
 
 class ManualClock : public Clock, public EventPump {
  public:

@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "port/direct_io_port.h"
-#include "port/ppdev_port.h"
-#include "port/vcd_trace.h"
+#include "io/direct_io_port.h"
+#include "io/ppdev_port.h"
+#include "io/vcd_trace.h"
 
 namespace {
 

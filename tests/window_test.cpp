@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "app/window_session.h"
-#include "panel/window/widgets.h"
-#include "sound/qt_sound_player.h"
+#include "window/widgets.h"
+#include "window/qt_sound_player.h"
 
 #include <algorithm>
 #include <sstream>

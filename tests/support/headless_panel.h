@@ -3,10 +3,10 @@
 // players, started up: for tests and fuzz targets that drive whole sessions.
 #include <vector>
 
-#include "batch/virtual_time.h"
+#include "io/virtual_time.h"
 #include "core/form1.h"
-#include "port/simulated_port.h"
-#include "sound/recording_sound_player.h"
+#include "io/simulated_port.h"
+#include "io/recording_sound_player.h"
 
 struct HeadlessPanel : WindowHost {
   VirtualTime time{LocalDateTime{}};

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <random>
 
-#include "batch/virtual_time.h"
+#include "io/virtual_time.h"
 #include "core/form1.h"
-#include "panel/conversions.h"
-#include "port/simulated_port.h"
-#include "sound/recording_sound_player.h"
+#include "model/conversions.h"
+#include "io/simulated_port.h"
+#include "io/recording_sound_player.h"
 
 namespace {
 
