@@ -9,7 +9,7 @@ HeadlessRig::HeadlessRig(const LocalDateTime& start)
       port(time, simulated),
       firstPlayer(time, "MMCWAVE", sounds),
       secondPlayer(time, "MMCWAVE_2", sounds),
-      controller(Platform{port, firstPlayer, secondPlayer, time, time}),
+      controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}),
       access(controller) {
   time.setTicks([this] { access.stepTick(); }, [this] { access.statusTick(); });
 }
@@ -19,7 +19,7 @@ HeadlessRig::HeadlessRig(VirtualTime& clock, PortOutput& backend)
       port(time, backend),
       firstPlayer(time, "MMCWAVE", sounds),
       secondPlayer(time, "MMCWAVE_2", sounds),
-      controller(Platform{port, firstPlayer, secondPlayer, time, time}),
+      controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}),
       access(controller) {
   time.setTicks([this] { access.stepTick(); }, [this] { access.statusTick(); });
 }

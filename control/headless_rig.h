@@ -54,6 +54,7 @@ class HeadlessRig {
   std::vector<SoundCommand> sounds;
   RecordingSoundPlayer firstPlayer;
   RecordingSoundPlayer secondPlayer;
+  int closes = 0;  // How often the panel has closed.
   Controller controller;
   ControllerAccess access;
 };
