@@ -20,13 +20,16 @@ ElementView ViewOf(const Element& element) {
   return view;
 }
 
-ChangeHub::ChangeHub(PanelModel& panel, const Clock& clock) : panel_(panel), clock_(clock) {
-  panel_.addObserver(this);
+ChangeHub::ChangeHub(PanelModel& panel, const Clock& clock) : panel_(panel), clock_(clock) {}
+
+ChangeHub::~ChangeHub() {
+  if (!entries_.empty()) panel_.removeObserver(this);
 }
 
-ChangeHub::~ChangeHub() { panel_.removeObserver(this); }
-
 int ChangeHub::subscribe(PanelAccess::Listener listener) {
+  // The hub watches the panel only while someone listens: with nobody
+  // listening, a write to the panel costs no more than the write.
+  if (entries_.empty()) panel_.addObserver(this);
   entries_.push_back({nextId_, std::move(listener)});
   return nextId_++;
 }
@@ -34,18 +37,22 @@ int ChangeHub::subscribe(PanelAccess::Listener listener) {
 void ChangeHub::unsubscribe(int subscription) {
   for (Entry& entry : entries_)
     if (entry.id == subscription) entry.listener = nullptr;
-  if (publishing_ == 0) entries_.remove_if([](const Entry& e) { return !e.listener; });
+  if (publishing_ == 0) dropUnsubscribed();
+}
+
+void ChangeHub::dropUnsubscribed() {
+  entries_.remove_if([](const Entry& e) { return !e.listener; });
+  if (entries_.empty()) panel_.removeObserver(this);
 }
 
 void ChangeHub::publish(const PanelChange& change) {
   ++publishing_;
   for (Entry& entry : entries_)
     if (entry.listener) entry.listener(change);
-  if (--publishing_ == 0) entries_.remove_if([](const Entry& e) { return !e.listener; });
+  if (--publishing_ == 0) dropUnsubscribed();
 }
 
 void ChangeHub::elementChanged(const Element& element, Attribute /*attribute*/) {
-  if (entries_.empty()) return;  // Nobody looks: build nothing (the step tick's fast path).
   PanelChange change;
   change.kind = PanelChange::Kind::Element;
   change.time = clock_.sinceStart();
@@ -53,8 +60,7 @@ void ChangeHub::elementChanged(const Element& element, Attribute /*attribute*/) 
   publish(change);
 }
 
-void ChangeHub::portWritten(std::uint8_t lines) {
-  if (entries_.empty()) return;
+void ChangeHub::publishPortWrite(std::uint8_t lines) {
   PanelChange change;
   change.kind = PanelChange::Kind::PortWrite;
   change.time = clock_.sinceStart();

@@ -18,13 +18,19 @@ class ChangeHub : private PanelObserver {
   int subscribe(PanelAccess::Listener listener);
   void unsubscribe(int subscription);
 
-  void portWritten(std::uint8_t lines);
+  // Each is announced only while someone listens (checked here, inline:
+  // the step tick writes the port twice).
+  void portWritten(std::uint8_t lines) {
+    if (!entries_.empty()) publishPortWrite(lines);
+  }
   void cuePlayed(const std::string& player, const std::string& file);
   void fatal(int number, const std::string& message);
 
  private:
   void elementChanged(const Element& element, Attribute attribute) override;
   void publish(const PanelChange& change);
+  void publishPortWrite(std::uint8_t lines);
+  void dropUnsubscribed();
 
   struct Entry {
     int id;

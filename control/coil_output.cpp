@@ -15,7 +15,11 @@ constexpr int kBitOfPhase[4] = {0, 2, 1, 3};
 
 // Decimal text with a sign position in front: a blank for 0 or more, a minus
 // for a negative number (" 888", "-5").
-std::string signedText(std::int32_t value) { return (value < 0 ? "" : " ") + NumberText(value); }
+std::string signedText(std::int32_t value) {
+  std::string text = value < 0 ? "" : " ";  // The sign position.
+  text += NumberText(value);
+  return text;
+}
 
 }  // namespace
 

@@ -24,7 +24,8 @@ Controller::Controller(const Platform& platform)
       sequence_(panel_, platform.clock, platform.pump),
       power_(panel_, coils_),
       cues_(platform.firstPlayer, platform.secondPlayer, panel_, changes_),
-      onClosed_(platform.onClosed) {}
+      onClosed_(platform.onClosed),
+      stepIntervalText_(NumberText(panel_.stepTimer.interval())) {}
 
 void Controller::start() {
   if (!coils_.open()) {
@@ -55,7 +56,7 @@ void Controller::stepTick() {
     ~Running() { flag = false; }
   } running{stepTickRunning_};
 
-  panel_.stepIntervalField.setText(NumberText(panel_.stepTimer.interval()));
+  panel_.stepIntervalField.setText(stepIntervalText_);
   horizontal_.step();
   vertical_.step();
   if (bothAtRest()) targets_.markArrivals();

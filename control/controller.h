@@ -3,6 +3,7 @@
 // composed. Every effect that crosses features is made here, and the order
 // of each tick is stated here once.
 #include <functional>
+#include <string>
 
 #include "control/axis.h"
 #include "control/change_hub.h"
@@ -87,6 +88,7 @@ class Controller {
   Power power_;
   Cues cues_;
   std::function<void()> onClosed_;
+  std::string stepIntervalText_;  // The step timer's interval never changes.
   bool stepTickRunning_ = false;
   bool closed_ = false;
 };

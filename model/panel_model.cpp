@@ -15,17 +15,21 @@ Element::Element(PanelModel& owner, std::string name, ElementKind kind, std::str
   owner_.registerElement(this);
 }
 
+// Writing what is already there changes nothing, and observers hear only of changes.
 void Element::setText(std::string text) {
+  if (text == text_) return;
   text_ = std::move(text);
   owner_.notify(*this, Attribute::Text);
 }
 
 void Element::setCaption(std::string caption) {
+  if (caption == text_) return;
   text_ = std::move(caption);
   owner_.notify(*this, Attribute::Caption);
 }
 
 void Element::setBackColour(Colour colour) {
+  if (colour == back_) return;
   back_ = colour;
   owner_.notify(*this, Attribute::BackColour);
 }
