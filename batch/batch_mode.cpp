@@ -9,8 +9,8 @@
 #include "batch/report.h"
 #include "batch/script.h"
 #include "control/headless_rig.h"
-#include "model/program_error.h"
 #include "io/port_stack.h"
+#include "model/program_error.h"
 #include "mount/stepper_model.h"
 
 namespace {

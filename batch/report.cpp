@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "control/names.h"
-#include "mount/stepper_model.h"
 #include "model/conversions.h"
+#include "mount/stepper_model.h"
 
 namespace {
 long long milliseconds(std::chrono::microseconds t) {

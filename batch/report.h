@@ -7,7 +7,6 @@
 #include "io/recording_port.h"
 #include "io/recording_sound_player.h"
 
-
 // A text in double quotes, with \" \\ \r \n \t and other control bytes as \xHH.
 std::string Quoted(std::string_view text);
 // `NAME text="..." back=N`, `NAME caption="..." back=N`, `NAME back=N` or

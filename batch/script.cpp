@@ -95,8 +95,7 @@ std::vector<ScriptLine> ParseScript(std::istream& in, const PanelAccess& panel) 
     } else if (verb == "state") {
       line.command = ScriptLine::Command::State;
       line.name = nextWord(rest);
-      if (!panel.state(line.name))
-        throw ScriptError(number, "no state variable named \"" + line.name + "\"");
+      if (!panel.state(line.name)) throw ScriptError(number, "no state variable named \"" + line.name + "\"");
       expectEnd(rest, number);
     } else if (verb == "port" || verb == "sounds" || verb == "time" || verb == "mount") {
       line.command = verb == "port"     ? ScriptLine::Command::Port

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "control/panel_texts.h"
-#include "model/program_error.h"
 #include "model/conversions.h"
+#include "model/program_error.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "control/panel_texts.h"
-#include "model/program_error.h"
 #include "model/clock_text.h"
 #include "model/conversions.h"
+#include "model/program_error.h"
 
 namespace {
 constexpr int kHorizontalTravel = 25;  // Steps either side of zero.

@@ -13,7 +13,8 @@ inline constexpr std::string_view kSaverActivated = "Activated";
 
 // Error 999: the port could not be opened, or a write failed.
 inline constexpr int kPortErrorNumber = 999;
-inline constexpr std::string_view kOpenFailed = "Cannot initialize IO library; Please close VB & Come back twice";
+inline constexpr std::string_view kOpenFailed =
+    "Cannot initialize IO library; Please close VB & Come back twice";
 inline constexpr std::string_view kWriteFailedHead = "Error calling vbOut";
 }  // namespace panel_text
 

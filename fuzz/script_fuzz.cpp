@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ScriptLine& line : ParseScript(in, fixture.access)) {
       (void)Quoted(line.text);
       if (line.command == ScriptLine::Command::Show) (void)ShowLine(*fixture.access.show(line.name));
-      if (line.command == ScriptLine::Command::State) (void)StateLine(line.name, *fixture.access.state(line.name));
+      if (line.command == ScriptLine::Command::State)
+        (void)StateLine(line.name, *fixture.access.state(line.name));
     }
   } catch (const ScriptError& e) {
     if (e.line() < 1) __builtin_trap();

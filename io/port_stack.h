@@ -8,8 +8,8 @@
 #include <string>
 
 #include "io/clock.h"
-#include "io/port_output.h"
 #include "io/port_choice.h"
+#include "io/port_output.h"
 #include "io/system_calls.h"
 #include "io/vcd_trace.h"
 #include "io/watched_port.h"

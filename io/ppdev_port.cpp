@@ -95,8 +95,8 @@ void PpdevPort::close() {
   claimed_ = false;
 }
 
-bool PpdevPort::write(std::int16_t /*address: the claimed port's data register*/,
-                                   std::int32_t value, std::uint8_t /*width*/) {
+bool PpdevPort::write(std::int16_t /*address: the claimed port's data register*/, std::int32_t value,
+                      std::uint8_t /*width*/) {
   if (fd_ < 0) {
     diagnostics_ << "stepper-panel: write to the parallel port while it is not open\n";
     return false;

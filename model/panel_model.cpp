@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 Element::Element(PanelModel& owner, std::string name, ElementKind kind, std::string text, Colour back,
                  std::int32_t interval)
     : owner_(owner),

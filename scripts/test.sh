@@ -33,8 +33,11 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz -j "$jobs" --target fuzz_read_number fuzz_script
 for target in read_number script; do
   scratch=$(mktemp -d)
+  # The script reader starts from the golden scripts themselves.
+  seeds=fuzz/corpus/$target
+  [[ $target == script ]] && seeds=tests/golden
   build-fuzz/fuzz_$target -max_total_time="${FUZZ_SECONDS:-60}" -max_len=512 -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/crash-$target-" "$scratch" "fuzz/corpus/$target" 2>&1 | tail -n 3
+    -artifact_prefix="build-fuzz/crash-$target-" "$scratch" "$seeds" 2>&1 | tail -n 3
   rm -rf "$scratch"
 done
 

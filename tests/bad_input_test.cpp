@@ -37,7 +37,8 @@ TEST(BadInput, EveryFieldEveryButtonNothingEscapes) {
   std::vector<std::string> fields, clickable;
   for (const ElementView& e : names.access.panel()) {
     if (e.kind == ElementView::Kind::Field) fields.push_back(e.name);
-    if (e.kind == ElementView::Kind::Button || e.kind == ElementView::Kind::Picture) clickable.push_back(e.name);
+    if (e.kind == ElementView::Kind::Button || e.kind == ElementView::Kind::Picture)
+      clickable.push_back(e.name);
   }
   for (const std::string& field : fields) {
     for (const std::string& text : kBadTexts) {

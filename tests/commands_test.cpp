@@ -44,7 +44,8 @@ TEST_F(CommandsTest, VerticalGoalRoundsHalfToEvenAndKeepsTheText) {
   const struct {
     const char* typed;
     const char* goal;
-  } cases[] = {{"2.5", "2"}, {"3.5", "4"}, {"-2.5", "-2"}, {"500", "500"}, {"abc", "0"}, {"-32768", "-32768"}};
+  } cases[] = {{"2.5", "2"},   {"3.5", "4"}, {"-2.5", "-2"},
+               {"500", "500"}, {"abc", "0"}, {"-32768", "-32768"}};
   for (const auto& c : cases) {
     enter("txt_command_v", c.typed, "cmd_V");
     EXPECT_EQ(rig.access.state("position_command_V")->kind, "int");

@@ -141,9 +141,10 @@ TEST_F(RigTest, StartUpWritesZeroOnceAndPlaysTwoCues) {
     const char* name;
     const char* kind;
     const char* value;
-  } state[] = {{"outport", "int", "888"},          {"h_max_range", "int", "25"}, {"h_min_range", "int", "-25"},
-               {"position_command_H", "empty", ""}, {"position_command_V", "int", "0"},
-               {"batt_saver_count", "int", "10"},   {"launch_A", "empty", ""},    {"launch_D", "int", "0"}};
+  } state[] = {{"outport", "int", "888"},          {"h_max_range", "int", "25"},
+               {"h_min_range", "int", "-25"},      {"position_command_H", "empty", ""},
+               {"position_command_V", "int", "0"}, {"batt_saver_count", "int", "10"},
+               {"launch_A", "empty", ""},          {"launch_D", "int", "0"}};
   for (const auto& s : state) {
     const auto read = rig.access.state(s.name);
     ASSERT_TRUE(read) << s.name;
@@ -255,8 +256,9 @@ TEST_F(RigTest, TheChangeStreamCarriesElementsPortWritesCuesAndTheFatalError) {
   rig.simulated.failWriteNumber(4);  // Start-up wrote one; the tick writes two.
   ticks(1);
   EXPECT_THROW(rig.click("Image_STOP"), ProgramError);
-  EXPECT_THAT(seen, ElementsAre("port 0", "cue MMCWAVE_2 CHIMES.WAV", "actual_v 0",
-                                "cue MMCWAVE engine starting.wav", "port 1", "actual_v 1", "port 65", "fatal 999"));
+  EXPECT_THAT(
+      seen, ElementsAre("port 0", "cue MMCWAVE_2 CHIMES.WAV", "actual_v 0", "cue MMCWAVE engine starting.wav",
+                        "port 1", "actual_v 1", "port 65", "fatal 999"));
   rig.access.unsubscribe(subscription);
   seen.clear();
   rig.access.type("txt_actual_v", "5");

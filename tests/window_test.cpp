@@ -14,8 +14,8 @@
 #include "control/sequence.h"
 #include "io/system_clock.h"
 #include "window/place_beside.h"
-#include "window/widgets.h"
 #include "window/qt_sound_player.h"
+#include "window/widgets.h"
 
 #include <algorithm>
 #include <sstream>
@@ -171,8 +171,8 @@ class WindowTest : public QObject {
       QRect panel, screen;
       QPoint expected;
     } cases[] = {
-        {{0, 0, 1022, 763}, {0, 0, 1920, 1050}, {1034, 0}},     // Room on the right.
-        {{300, 0, 1022, 763}, {0, 0, 1366, 738}, {640, 0}},  // 1366x768: no room either side.
+        {{0, 0, 1022, 763}, {0, 0, 1920, 1050}, {1034, 0}},      // Room on the right.
+        {{300, 0, 1022, 763}, {0, 0, 1366, 738}, {640, 0}},      // 1366x768: no room either side.
         {{800, 50, 1022, 763}, {0, 0, 2560, 1400}, {1834, 50}},  // Right of a wide screen.
         {{1600, 50, 900, 600}, {0, 0, 2560, 1400}, {862, 50}},   // Too far right: to the left.
     };

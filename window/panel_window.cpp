@@ -90,9 +90,8 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
       paintField(field, element ? element->back : item.back, item.fore);
       if (element) {
         // The operator's typing goes into the panel as it is typed.
-        connect(field, &QLineEdit::textEdited, this, [this, name](const QString& text) {
-          panel_.type(name.toStdString(), text.toStdString());
-        });
+        connect(field, &QLineEdit::textEdited, this,
+                [this, name](const QString& text) { panel_.type(name.toStdString(), text.toStdString()); });
       }
       return field;
     }
@@ -145,7 +144,8 @@ void PanelWindow::show(const ElementView& element) {
   if (auto* field = qobject_cast<QLineEdit*>(widget)) {
     const QString text = QString::fromStdString(element.text);
     if (field->text() != text) field->setText(text);
-    if (field->palette().color(QPalette::Base) != ResolveColour(element.back)) paintField(field, element.back);
+    if (field->palette().color(QPalette::Base) != ResolveColour(element.back))
+      paintField(field, element.back);
   } else if (auto* button = qobject_cast<PanelButton*>(widget)) {
     const QString caption = QString::fromStdString(element.text);
     if (button->text() != caption) button->setText(caption);

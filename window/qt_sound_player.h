@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "io/sound_player.h"
 #include "io/sound_files.h"
+#include "io/sound_player.h"
 
 class QSoundEffect;
 

@@ -138,7 +138,8 @@ RandomSessionReport RunRandomSession(std::uint32_t seed, double virtualHours) {
 
   std::vector<std::string> clickable, fields;
   for (const ElementView& e : rig.access.panel()) {
-    if (e.kind == ElementView::Kind::Button || e.kind == ElementView::Kind::Picture) clickable.push_back(e.name);
+    if (e.kind == ElementView::Kind::Button || e.kind == ElementView::Kind::Picture)
+      clickable.push_back(e.name);
     if (e.kind == ElementView::Kind::Field) fields.push_back(e.name);
   }
   auto randomAction = [&]() -> std::function<void()> {

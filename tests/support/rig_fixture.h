@@ -36,7 +36,8 @@ class RigTest : public ::testing::Test {
   }
   std::vector<Colour> lamps() {
     std::vector<Colour> colours;
-    for (const char* lamp : {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"}) colours.push_back(rig.back(lamp));
+    for (const char* lamp : {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"})
+      colours.push_back(rig.back(lamp));
     return colours;
   }
 };
