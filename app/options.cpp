@@ -22,10 +22,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
     } else if (argument == "--port") {
       const std::string* text = value();
       if (text == nullptr) return std::nullopt;
-      const auto choice = ParsePortChoice(*text);
+      std::string why;
+      const auto choice = ParsePortChoice(*text, &why);
       if (!choice) {
-        error = "unknown port backend \"" + *text +
-                "\" (use sim, sim:fail-init, sim:fail-write=N, ppdev[:DEVICE] or io)";
+        error = !why.empty() ? "--port " + *text + ": " + why
+                             : "unknown port backend \"" + *text +
+                                   "\" (use sim, sim:fail-init, sim:fail-write=N, ppdev[:DEVICE], io, "
+                                   "gpio[:CHIP[:L0,...,L7]] or ftdi[:SERIAL])";
         return std::nullopt;
       }
       options.port = *choice;
@@ -63,7 +66,12 @@ Options:
                    to open, or fails its N-th write;
                    ppdev[:DEVICE]: Linux's parallel-port driver (default: the
                    /dev/parportN at address 888);
-                   io: direct port I/O (x86, needs CAP_SYS_RAWIO).
+                   io: direct port I/O (x86, needs CAP_SYS_RAWIO);
+                   gpio[:CHIP[:L0,...,L7]]: GPIO lines through libgpiod, data
+                   bit n on line Ln (default: the Raspberry Pi header chip,
+                   GPIO 5,13,6,19,12,20,16,21; see docs/hardware.md);
+                   ftdi[:SERIAL]: an FTDI FT232R/FT245R/FT232H USB board in
+                   bit-bang mode, D0..D7 (default: the first one found).
   --trace FILE     record every byte written to the port as a Value Change
                    Dump of the lines D0..D7 (microseconds from start), for
                    GTKWave, PulseView or sigrok-cli.

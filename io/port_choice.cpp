@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-std::optional<PortChoice> ParsePortChoice(const std::string& text) {
+std::optional<PortChoice> ParsePortChoice(const std::string& text, std::string* why) {
   PortChoice choice;
   if (text == "sim") return choice;
   if (text == "sim:fail-init") {
@@ -26,5 +26,19 @@ std::optional<PortChoice> ParsePortChoice(const std::string& text) {
     if (text.size() > 6) choice.device = text.substr(6);
     return choice;
   }
+  std::string error;
+  if (text == "gpio" || text.rfind("gpio:", 0) == 0) {
+    choice.backend = PortChoice::Backend::Gpio;
+    const auto gpio = ParseGpioSpec(text.size() > 5 ? std::string_view(text).substr(5) : "", error);
+    if (gpio) choice.gpio = *gpio;
+  } else if (text == "ftdi" || text.rfind("ftdi:", 0) == 0) {
+    choice.backend = PortChoice::Backend::Ftdi;
+    const auto ftdi = ParseFtdiSpec(std::string_view(text).substr(4), error);
+    if (ftdi) choice.ftdi = *ftdi;
+  } else {
+    return std::nullopt;
+  }
+  if (error.empty()) return choice;
+  if (why != nullptr) *why = error;
   return std::nullopt;
 }

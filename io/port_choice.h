@@ -3,14 +3,20 @@
 #include <optional>
 #include <string>
 
+#include "io/ftdi/ftdi_spec.h"
+#include "io/gpio/gpio_spec.h"
+
 struct PortChoice {
-  enum class Backend { Simulated, Ppdev, DirectIo };
+  enum class Backend { Simulated, Ppdev, DirectIo, Gpio, Ftdi };
   Backend backend = Backend::Simulated;
   bool failInitialize = false;  // sim:fail-init
   long failWrite = 0;           // sim:fail-write=N (0: never)
   std::string device;           // ppdev:DEVICE (empty: find the port at 888)
+  GpioSpec gpio;                // gpio[:CHIP[:L0,...,L7]]
+  FtdiSpec ftdi;                // ftdi[:SERIAL]
 };
 
-// "sim", "sim:fail-init", "sim:fail-write=N", "ppdev", "ppdev:DEVICE" or "io";
-// empty for anything else.
-std::optional<PortChoice> ParsePortChoice(const std::string& text);
+// "sim", "sim:fail-init", "sim:fail-write=N", "ppdev", "ppdev:DEVICE", "io",
+// "gpio[:CHIP[:L0,...,L7]]" or "ftdi[:SERIAL]"; empty for anything else, with
+// `why` (when given) saying what is wrong with a gpio or ftdi choice.
+std::optional<PortChoice> ParsePortChoice(const std::string& text, std::string* why = nullptr);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "io/direct_io_port.h"
+#include "io/ftdi/ftdi_port.h"
+#include "io/gpio/gpio_port.h"
 #include "io/ppdev_port.h"
 #include "io/simulated_port.h"
 
@@ -24,6 +26,12 @@ std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock
       break;
     case PortChoice::Backend::DirectIo:
       stack->backend_ = std::make_unique<DirectIoPort>(system, diagnostics);
+      break;
+    case PortChoice::Backend::Gpio:
+      stack->backend_ = std::make_unique<GpioPort>(choice.gpio, diagnostics);
+      break;
+    case PortChoice::Backend::Ftdi:
+      stack->backend_ = std::make_unique<FtdiPort>(choice.ftdi, diagnostics);
       break;
   }
   stack->watched_ = std::make_unique<WatchedPort>(clock, *stack->backend_);

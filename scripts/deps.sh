@@ -9,6 +9,8 @@ stepper_packages=(
   sigrok-cli pulseaudio pulseaudio-utils sox dpkg-dev
   clang-14 libclang-rt-14-dev clang-tidy git
 )
+stepper_packages+=(libgpiod-dev)  # the GPIO port backend (--port gpio): libgpiod v1 headers and library
+stepper_packages+=(libftdi1-dev)  # the FTDI bit-bang port backend (--port ftdi): libftdi1 headers and library
 
 stepper_install_packages() {
   local missing=() package

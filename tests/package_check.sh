@@ -27,7 +27,8 @@ done
 
 dpkg -x "$package" "$work/root"
 for file in usr/bin/stepper-panel usr/share/applications/stepper-panel.desktop \
-  usr/share/pixmaps/stepper-panel.png "usr/share/stepper-panel/sounds/engine starting.wav"; do
+  usr/share/pixmaps/stepper-panel.png "usr/share/stepper-panel/sounds/engine starting.wav" \
+  usr/lib/udev/rules.d/60-stepper-panel-ftdi.rules; do
   [[ -e $work/root/$file ]] || { echo "FAIL: the package lacks /$file" >&2; exit 1; }
 done
 

@@ -1,0 +1,52 @@
+#pragma once
+// The eight output lines of an FTDI USB board (FT232R, FT245R, FT232H) in
+// asynchronous bit-bang mode through libftdi1: port bit n is the chip's data
+// bit n (FT232R: D0..D7 = TXD, RXD, RTS, CTS, DTR, DSR, DCD, RI; FT245R:
+// D0..D7; FT232H: ADBUS0..7). No root needed once the udev rule gives the
+// plugdev group the board. Every failure answers false and says on
+// `diagnostics` what failed and what to do.
+#include <ostream>
+#include <string>
+
+#include "io/ftdi/ftdi_spec.h"
+#include "io/port_output.h"
+
+struct ftdi_context;
+
+class FtdiPort : public PortOutput {
+ public:
+  static constexpr int kVendor = 0x0403;
+  // Tried in this order: FT232R and FT245R share 0403:6001; FT232H is 0403:6014.
+  struct Board {
+    int product;
+    const char* chips;
+  };
+  static constexpr Board kBoards[] = {{0x6001, "FT232R/FT245R"}, {0x6014, "FT232H"}};
+
+  FtdiPort(FtdiSpec spec, std::ostream& diagnostics) : spec_(std::move(spec)), diagnostics_(diagnostics) {}
+  ~FtdiPort() override { close(); }
+  FtdiPort(const FtdiPort&) = delete;
+  FtdiPort& operator=(const FtdiPort&) = delete;
+
+  // Opens the first matching board, makes all eight bits outputs and sets
+  // them low.
+  bool open() override;
+  // Leaves bit-bang mode (the pins return to their UART/FIFO roles) and
+  // closes the board.
+  void close() override;
+  // One byte to the pins per call; `address` and `width` name the parallel
+  // port's register and mean nothing here.
+  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override;
+
+ private:
+  bool openBoard();
+  void reportOpenFailure(int result, const std::string& reason);
+  // "FT232R/FT245R 0403:6001 serial A50285BI", for the messages.
+  std::string boardDescription() const;
+
+  FtdiSpec spec_;
+  std::ostream& diagnostics_;
+  ftdi_context* ftdi_ = nullptr;
+  const Board* board_ = nullptr;  // Which product id answered.
+  bool open_ = false;
+};
