@@ -9,6 +9,11 @@ stepper_packages=(
   sigrok-cli pulseaudio pulseaudio-utils sox dpkg-dev
   clang-14 libclang-rt-14-dev clang-tidy git
 )
+stepper_packages+=(gcc-avr)  # builds the ATmega328P firmware for --port serial (firmware/)
+stepper_packages+=(avr-libc)  # the C library and device headers that firmware builds against
+stepper_packages+=(libsimavr-dev)  # simulates the ATmega328P so the serial tests run the real firmware
+stepper_packages+=(libsimavrparts1)  # simavr's UART-to-pseudo-terminal bridge used by those tests
+stepper_packages+=(libelf-dev)  # simavr reads the firmware ELF through libelf
 
 stepper_install_packages() {
   local missing=() package

@@ -78,7 +78,7 @@ static int make_raw(const char* path) {
     cfmakeraw(&tio);
     ok = tcsetattr(fd, TCSANOW, &tio) == 0;
   }
-  close(fd);  /* simavr keeps its own slave descriptor open: no hang-up. */
+  close(fd); /* simavr keeps its own slave descriptor open: no hang-up. */
   return ok ? 0 : -1;
 }
 

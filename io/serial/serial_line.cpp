@@ -17,7 +17,7 @@ namespace {
 static_assert(STEPPER_SERIAL_BAUD == 115200, "SerialLine sets B115200");
 // A device that never sends a newline (a wrong baud rate, a binary stream)
 // still yields lines of at most this many bytes.
-constexpr std::size_t kLongestLine = 2 * STEPPER_MAX_LINE;
+constexpr std::size_t kLongestLine = std::size_t{2} * STEPPER_MAX_LINE;
 
 int millisecondsUntil(SerialLine::Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SerialLine::Clock::now());

@@ -34,7 +34,7 @@ SerialTimings Quick() {
 }
 
 // Answers the identification request; `onWrite` answers "Wxx".
-FakeDevice::Responder Firmware(std::function<std::string(const std::string&)> onWrite) {
+FakeDevice::Responder Firmware(const std::function<std::string(const std::string&)>& onWrite) {
   return [onWrite](const std::string& line) -> std::string {
     if (line == "?") return kIdentification;
     if (line.size() == 3 && line[0] == 'W') return onWrite(line);

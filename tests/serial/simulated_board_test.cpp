@@ -44,6 +44,7 @@ std::vector<std::uint8_t> GoldenWrites(const std::string& name) {
 
 std::vector<std::uint8_t> Lines(const std::vector<SimulatedBoard::Change>& changes) {
   std::vector<std::uint8_t> lines;
+  lines.reserve(changes.size());
   for (const auto& change : changes) lines.push_back(change.lines);
   return lines;
 }
