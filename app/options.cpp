@@ -28,7 +28,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
         error = !why.empty() ? "--port " + *text + ": " + why
                              : "unknown port backend \"" + *text +
                                    "\" (use sim, sim:fail-init, sim:fail-write=N, ppdev[:DEVICE], io, "
-                                   "gpio[:CHIP[:L0,...,L7]] or ftdi[:SERIAL])";
+                                   "gpio[:CHIP[:L0,...,L7]], ftdi[:SERIAL] or serial:DEVICE)";
         return std::nullopt;
       }
       options.port = *choice;
@@ -71,7 +71,9 @@ Options:
                    bit n on line Ln (default: the Raspberry Pi header chip,
                    GPIO 5,13,6,19,12,20,16,21; see docs/hardware.md);
                    ftdi[:SERIAL]: an FTDI FT232R/FT245R/FT232H USB board in
-                   bit-bang mode, D0..D7 (default: the first one found).
+                   bit-bang mode, D0..D7 (default: the first one found);
+                   serial:DEVICE: an Arduino Uno/Nano running firmware/ (flash
+                   it with firmware/flash.sh DEVICE; see docs/hardware-serial.md).
   --trace FILE     record every byte written to the port as a Value Change
                    Dump of the lines D0..D7 (microseconds from start), for
                    GTKWave, PulseView or sigrok-cli.

@@ -35,6 +35,11 @@ std::optional<PortChoice> ParsePortChoice(const std::string& text, std::string* 
     choice.backend = PortChoice::Backend::Ftdi;
     const auto ftdi = ParseFtdiSpec(std::string_view(text).substr(4), error);
     if (ftdi) choice.ftdi = *ftdi;
+  } else if (text == "serial" || text.rfind("serial:", 0) == 0) {
+    choice.backend = PortChoice::Backend::Serial;
+    if (text.size() > 7) choice.device = text.substr(7);
+    if (choice.device.empty())
+      error = "name the board's serial device, e.g. --port serial:/dev/ttyACM0 (ls /dev/ttyACM* /dev/ttyUSB*)";
   } else {
     return std::nullopt;
   }

@@ -7,16 +7,17 @@
 #include "io/gpio/gpio_spec.h"
 
 struct PortChoice {
-  enum class Backend { Simulated, Ppdev, DirectIo, Gpio, Ftdi };
+  enum class Backend { Simulated, Ppdev, DirectIo, Gpio, Ftdi, Serial };
   Backend backend = Backend::Simulated;
   bool failInitialize = false;  // sim:fail-init
   long failWrite = 0;           // sim:fail-write=N (0: never)
-  std::string device;           // ppdev:DEVICE (empty: find the port at 888)
+  std::string device;           // ppdev:DEVICE (empty: find the port at 888), serial:DEVICE
   GpioSpec gpio;                // gpio[:CHIP[:L0,...,L7]]
   FtdiSpec ftdi;                // ftdi[:SERIAL]
 };
 
 // "sim", "sim:fail-init", "sim:fail-write=N", "ppdev", "ppdev:DEVICE", "io",
-// "gpio[:CHIP[:L0,...,L7]]" or "ftdi[:SERIAL]"; empty for anything else, with
-// `why` (when given) saying what is wrong with a gpio or ftdi choice.
+// "gpio[:CHIP[:L0,...,L7]]", "ftdi[:SERIAL]" or "serial:DEVICE"; empty for
+// anything else, with `why` (when given) saying what is wrong with a gpio,
+// ftdi or serial choice.
 std::optional<PortChoice> ParsePortChoice(const std::string& text, std::string* why = nullptr);

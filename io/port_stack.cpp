@@ -7,6 +7,7 @@
 #include "io/ftdi/ftdi_port.h"
 #include "io/gpio/gpio_port.h"
 #include "io/ppdev_port.h"
+#include "io/serial/serial_port.h"
 #include "io/simulated_port.h"
 
 std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock& clock, SystemCalls& system,
@@ -32,6 +33,9 @@ std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock
       break;
     case PortChoice::Backend::Ftdi:
       stack->backend_ = std::make_unique<FtdiPort>(choice.ftdi, diagnostics);
+      break;
+    case PortChoice::Backend::Serial:
+      stack->backend_ = std::make_unique<SerialPort>(choice.device, diagnostics);
       break;
   }
   stack->watched_ = std::make_unique<WatchedPort>(clock, *stack->backend_);

@@ -11,6 +11,11 @@ stepper_packages=(
 )
 stepper_packages+=(libgpiod-dev)  # the GPIO port backend (--port gpio): libgpiod v1 headers and library
 stepper_packages+=(libftdi1-dev)  # the FTDI bit-bang port backend (--port ftdi): libftdi1 headers and library
+stepper_packages+=(gcc-avr)  # builds the ATmega328P firmware for --port serial (firmware/)
+stepper_packages+=(avr-libc)  # the C library and device headers that firmware builds against
+stepper_packages+=(libsimavr-dev)  # simulates the ATmega328P so the serial tests run the real firmware
+stepper_packages+=(libsimavrparts1)  # simavr's UART-to-pseudo-terminal bridge used by those tests
+stepper_packages+=(libelf-dev)  # simavr reads the firmware ELF through libelf
 
 stepper_install_packages() {
   local missing=() package

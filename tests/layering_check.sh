@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # The product folders form layers, each including only from itself and the
 # layers below it: model <- io <- control <- {mount, batch, window} <- app
-# (mount stands apart and needs nothing but the standard library).
+# (mount stands apart and needs nothing but the standard library; firmware/
+# is C for the microcontroller, whose protocol header the serial backend shares).
 # Any other include, a cycle included, fails here.
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}"
 declare -A allowed=(
   [model]="model"
-  [io]="io model"
-  [control]="control io model"
+  [firmware]="firmware"
+  [io]="io model firmware"
+  [control]="control io model firmware"
   [mount]="mount"
-  [batch]="batch control io model mount"
-  [window]="window control io model mount"
-  [app]="app batch window control io model mount"
+  [batch]="batch control io model mount firmware"
+  [window]="window control io model mount firmware"
+  [app]="app batch window control io model mount firmware"
 )
 status=0
 for folder in "${!allowed[@]}"; do
