@@ -32,6 +32,8 @@ class PanelWindow : public QWidget, public PanelObserver, public WindowHost {
 
  private:
   void build();
+  void placeLampCaptions();
+  void layOutlines(QWidget* background);
   QWidget* makeWidget(const struct LayoutItem& item, QWidget* parent);
 
   PanelModel& model_;
