@@ -1,5 +1,6 @@
 #include "panel/window/caption_widget.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -105,7 +106,18 @@ void CaptionWidget::setColours(const QColor& back, const QColor& fore) {
 
 void CaptionWidget::setPlacement(Placement placement) {
   placement_ = placement;
+  placed_.reset();
   update();
+}
+
+void CaptionWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) placed_.reset();
+  QWidget::changeEvent(event);
+}
+
+void CaptionWidget::resizeEvent(QResizeEvent* event) {
+  placed_.reset();
+  QWidget::resizeEvent(event);
 }
 
 QRect CaptionWidget::textArea() const {
@@ -115,12 +127,14 @@ QRect CaptionWidget::textArea() const {
   return rect().adjusted(1, 1 + fontMetrics().horizontalAdvance('x') / 2, -1, -1);
 }
 
-CaptionLayout CaptionWidget::shownLayout() const { return LayOutCaption(text_, font(), textArea().width()); }
+CaptionLayout CaptionWidget::shownLayout() const { return placed().layout; }
 
-std::vector<CaptionWidget::PlacedLine> CaptionWidget::placeLines(const CaptionLayout& layout) const {
+const CaptionWidget::Placed& CaptionWidget::placed() const {
+  if (placed_) return *placed_;
   const QRect area = textArea();
+  const CaptionLayout layout = LayOutCaption(text_, font(), area.width());
   const QFontMetricsF metrics(layout.font);
-  std::vector<PlacedLine> placed;
+  std::vector<PlacedLine> lines;
   qreal baseline = area.top() + metrics.ascent();
   for (const QString& line : layout.lines) {
     qsizetype lead = 0;
@@ -129,30 +143,31 @@ std::vector<CaptionWidget::PlacedLine> CaptionWidget::placeLines(const CaptionLa
     const qreal x = placement_ == Placement::Left ? area.left() : area.left() + (area.width() - advance) / 2;
     const QRectF ink = metrics.tightBoundingRect(line.mid(lead))
                            .translated(x + metrics.horizontalAdvance(line.left(lead)), baseline);
-    placed.push_back({line, QPointF(x, baseline), ink});
+    lines.push_back({line, QPointF(x, baseline), ink});
     baseline += metrics.lineSpacing();
   }
-  if (placement_ == Placement::OnInk && !placed.empty()) {
-    QRectF letters = placed.front().ink;
-    for (const PlacedLine& line : placed) letters = letters.united(line.ink);
+  if (placement_ == Placement::OnInk && !lines.empty()) {
+    QRectF letters = lines.front().ink;
+    for (const PlacedLine& line : lines) letters = letters.united(line.ink);
     const QPointF shift = QRectF(area).center() - letters.center();
-    for (PlacedLine& line : placed) {
+    for (PlacedLine& line : lines) {
       line.baseline += shift;
       line.ink.translate(shift);
     }
   }
   // Whole pixels, so that hinted glyphs land where the ink was measured.
-  for (PlacedLine& line : placed) {
+  for (PlacedLine& line : lines) {
     const QPointF snapped(std::round(line.baseline.x()), std::round(line.baseline.y()));
     line.ink.translate(snapped - line.baseline);
     line.baseline = snapped;
   }
-  return placed;
+  placed_ = Placed{layout, std::move(lines)};
+  return *placed_;
 }
 
 QList<QRect> CaptionWidget::inkRects() const {
   QList<QRect> rects;
-  for (const PlacedLine& line : placeLines(shownLayout())) rects << line.ink.toAlignedRect();
+  for (const PlacedLine& line : placed().lines) rects << line.ink.toAlignedRect();
   return rects;
 }
 
@@ -163,9 +178,8 @@ void CaptionWidget::paintEvent(QPaintEvent*) {
     painter.setPen(fore_);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
-  const CaptionLayout layout = shownLayout();
-  painter.setFont(layout.font);
+  painter.setFont(placed().layout.font);
   painter.setPen(fore_);
   painter.setClipRect(textArea());
-  for (const PlacedLine& line : placeLines(layout)) painter.drawText(line.baseline, line.text);
+  for (const PlacedLine& line : placed().lines) painter.drawText(line.baseline, line.text);
 }

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 // How a caption's text falls into lines at a given font and width.
@@ -47,6 +48,8 @@ class CaptionWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct PlacedLine {
@@ -54,12 +57,19 @@ class CaptionWidget : public QWidget {
     QPointF baseline;  // Where the line's text starts, on its baseline.
     QRectF ink;
   };
+  struct Placed {
+    CaptionLayout layout;
+    std::vector<PlacedLine> lines;
+  };
   QRect textArea() const;
-  std::vector<PlacedLine> placeLines(const CaptionLayout& layout) const;
+  // Laid out once per font, size and placement: the outline layer asks for
+  // the letters' boxes on every repaint of a lamp.
+  const Placed& placed() const;
 
   QString text_;
   Placement placement_;
   bool border_;
   QColor back_;
   QColor fore_ = Qt::black;
+  mutable std::optional<Placed> placed_;
 };

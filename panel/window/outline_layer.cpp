@@ -19,7 +19,7 @@ void OutlineLayer::addCaption(const CaptionWidget* caption) { captions_.push_bac
 void OutlineLayer::paintEvent(QPaintEvent*) {
   QRegion visible(rect());
   for (const CaptionWidget* caption : captions_) {
-    if (!caption->isVisible()) continue;
+    if (caption->isHidden()) continue;
     const QPoint offset = caption->mapTo(parentWidget(), QPoint(0, 0)) - pos();
     for (const QRect& letters : caption->inkRects()) visible -= letters.translated(offset);
   }

@@ -12,6 +12,7 @@
 
 #include "panel/panel_model.h"
 #include "panel/window/caption_widget.h"
+#include "panel/window/outline_layer.h"
 #include "panel/window/panel_window.h"
 #include "tests/window_pixels/pixel_checks.h"
 
@@ -136,6 +137,40 @@ class WindowPixelsTest : public QObject {
     const CaptionLayout layout = LayOutCaption(text, font, width);
     QCOMPARE(layout.lines, lines);
     QCOMPARE(layout.font.pixelSize(), 37);
+  }
+
+  // An outline through a caption's text: hidden under the letters, drawn
+  // everywhere else along it (no outline in the panel runs through text today).
+  void anOutlineGoesUnderCaptionLettersOnly() {
+    QWidget parent;
+    parent.resize(300, 60);
+    QPalette white = parent.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    parent.setPalette(white);
+    parent.setAutoFillBackground(true);
+    auto* caption = new CaptionWidget(&parent, "Text", CaptionWidget::Placement::Centred, false);
+    caption->setFont(BannerFont("Liberation Serif", 100));
+    caption->setColours(QColor(), Qt::red);
+    caption->setGeometry(0, 0, 300, 60);
+    auto* layer = new OutlineLayer(&parent);
+    layer->setGeometry(parent.rect());
+    const QRect letters = caption->inkRects().value(0);
+    const int row = letters.center().y();
+    layer->addLine(QLine(0, row, 299, row));
+    layer->addCaption(caption);
+    const QImage image = parent.grab().toImage();
+    int red = 0;
+    for (int x = 1; x < 299; ++x) {
+      const QColor pixel = image.pixelColor(x, row);
+      if (letters.contains(x, row)) {
+        QVERIFY2(pixel != QColor(Qt::black),
+                 qPrintable(QString("the outline crosses the letters at x=%1").arg(x)));
+        red += pixel.red() > 200 && pixel.green() < 80;
+      } else {
+        QVERIFY2(pixel == QColor(Qt::black), qPrintable(QString("no outline at x=%1").arg(x)));
+      }
+    }
+    QVERIFY(red > 0);  // The letters are there, above the line.
   }
 
   void aPhraseWiderThanTheBoxShrinksTheFont() {
