@@ -41,7 +41,7 @@ struct Ink {
   bool empty() const { return left > right; }
 };
 
-// Where the spec'd ink of `text` starts and ends when the line `lead + text`
+// Where the ink of `text` should start and end when the line `lead + text`
 // is centred in `box` at `font`.
 std::pair<double, double> CentredInk(const QFont& font, const QRect& box, const QString& lead,
                                      const QString& text) {
