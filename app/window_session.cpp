@@ -62,7 +62,12 @@ bool WindowSession::start() {
   runHandler([this] { access_->start(); });
   if (dead_) return false;
   window_->show();
-  if (mountWindow_) PlaceBeside(*mountWindow_, *window_);
+  if (mountWindow_) {
+    PlaceBeside(*mountWindow_, *window_);
+    // Where the two overlap, the panel stays whole on top.
+    window_->raise();
+    window_->activateWindow();
+  }
   // The first ticks come only after start-up has returned.
   stepTimer_.start();
   statusTimer_.start();

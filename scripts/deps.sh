@@ -47,3 +47,4 @@ stepper_install_test_locale() {
     echo "Note: no de_DE.UTF-8 locale; the locale tests will be skipped." >&2
   fi
 }
+stepper_packages+=(fonts-dejavu-core)  # a serif wider than Liberation Serif: the banner wrap test in other fonts

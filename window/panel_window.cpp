@@ -1,13 +1,15 @@
 #include "window/panel_window.h"
 
 #include <QCloseEvent>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <optional>
 
 #include "model/layout_table.h"
+#include "window/caption_widget.h"
 #include "window/colours.h"
+#include "window/frame_widget.h"
+#include "window/outline_layer.h"
+#include "window/panel_field.h"
 #include "window/widgets.h"
 
 namespace {
@@ -18,6 +20,12 @@ QRect pixels(const LayoutItem& item) {
 }
 
 QString qt(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+bool inside(const LayoutItem& inner, const LayoutItem& outer) {
+  return inner.frame == outer.frame && inner.left >= outer.left && inner.top >= outer.top &&
+         inner.left + inner.width <= outer.left + outer.width &&
+         inner.top + inner.height <= outer.top + outer.height;
+}
 
 void paintField(QLineEdit* field, Colour back, std::optional<Colour> fore = std::nullopt) {
   QPalette palette = field->palette();
@@ -54,6 +62,42 @@ QWidget* PanelWindow::widgetNamed(std::string_view name) const {
   return found == widgets_.end() ? nullptr : found->second;
 }
 
+// A lamp's caption lies within the lamp's box, but its own box is not centred
+// on the lamp: it takes the lamp's box and centres its letters in it.
+void PanelWindow::placeLampCaptions() {
+  for (const LayoutItem& caption : LayoutItems()) {
+    if (caption.kind != LayoutKind::Caption || caption.text.empty()) continue;
+    for (const LayoutItem& lamp : LayoutItems()) {
+      if (lamp.kind != LayoutKind::Lamp || !inside(caption, lamp)) continue;
+      auto* widget = static_cast<CaptionWidget*>(widgetNamed(caption.name));
+      widget->setGeometry(pixels(lamp));
+      widget->setPlacement(CaptionWidget::Placement::OnInk);
+    }
+  }
+}
+
+// Outlines go above the captions' backgrounds and the pictures (which would
+// hide them, e.g. the lines framing the power block under its pictures) but
+// below the captions' letters and below the fields, buttons and frames.
+void PanelWindow::layOutlines(QWidget* background) {
+  auto* layer = new OutlineLayer(background);
+  layer->setGeometry(background->rect());
+  for (const LayoutLine& line : LayoutLines())
+    layer->addLine(QLine(line.x1 / kTwipsPerPixel, line.y1 / kTwipsPerPixel, line.x2 / kTwipsPerPixel,
+                         line.y2 / kTwipsPerPixel));
+  QWidget* lowestAbove = nullptr;
+  for (const LayoutItem& item : LayoutItems()) {
+    if (!item.frame.empty()) continue;
+    if (item.kind == LayoutKind::Outline) layer->addShape(pixels(item), item.shape);
+    if (item.kind == LayoutKind::Caption)
+      layer->addCaption(static_cast<const CaptionWidget*>(widgetNamed(item.name)));
+    const bool above =
+        item.kind == LayoutKind::Field || item.kind == LayoutKind::Button || item.kind == LayoutKind::Frame;
+    if (above && lowestAbove == nullptr) lowestAbove = widgetNamed(item.name);
+  }
+  if (lowestAbove != nullptr) layer->stackUnder(lowestAbove);
+}
+
 void PanelWindow::build() {
   auto* background = new PanelBackground(this);
   background->setGeometry(rect());
@@ -65,6 +109,8 @@ void PanelWindow::build() {
     widget->setFont(PanelFont(item.font));
     widgets_[item.name] = widget;
   }
+  placeLampCaptions();
+  layOutlines(background);
   QWidget* previous = nullptr;
   for (std::string_view name : FocusOrder()) {
     QWidget* widget = widgetNamed(name);
@@ -83,9 +129,8 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
   const QString name = qt(item.name);
   switch (item.kind) {
     case LayoutKind::Field: {
-      auto* field = new QLineEdit(parent);
+      auto* field = new PanelField(parent, !(item.flags & layout_flag::kNoBorder));
       field->setAlignment(Qt::AlignCenter);
-      field->setFrame(!(item.flags & layout_flag::kNoBorder));
       field->setText(element ? QString::fromStdString(element->text) : qt(item.text));
       paintField(field, element ? element->back : item.back, item.fore);
       if (element) {
@@ -103,29 +148,25 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
       return button;
     }
     case LayoutKind::Caption: {
-      auto* label = new QLabel(parent);
-      label->setTextFormat(Qt::PlainText);
-      label->setWordWrap(true);
-      label->setText(qt(item.text).replace("&&", "&"));
-      label->setAlignment((item.flags & layout_flag::kCentred ? Qt::AlignHCenter : Qt::AlignLeft) |
-                          Qt::AlignTop);
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, ResolveColour(item.fore));
-      palette.setColor(QPalette::Window, ResolveColour(item.back));
-      label->setPalette(palette);
-      label->setAutoFillBackground(!(item.flags & layout_flag::kTransparent));
-      if (item.flags & layout_flag::kBorder) label->setFrameStyle(QFrame::Box | QFrame::Plain);
-      label->setAttribute(Qt::WA_TransparentForMouseEvents);
-      return label;
+      const auto placement = item.flags & layout_flag::kCentred ? CaptionWidget::Placement::Centred
+                                                                : CaptionWidget::Placement::Left;
+      auto* caption = new CaptionWidget(parent, qt(item.text).replace("&&", "&"), placement,
+                                        item.flags & layout_flag::kBorder);
+      caption->setColours(item.flags & layout_flag::kTransparent ? QColor() : ResolveColour(item.back),
+                          ResolveColour(item.fore));
+      return caption;
     }
-    case LayoutKind::Frame: {
-      return new QGroupBox(qt(item.text), parent);
+    case LayoutKind::Frame: return new FrameWidget(parent, qt(item.text));
+    case LayoutKind::Lamp: {
+      auto* lamp = new ShapeWidget(parent, item.shape, true);
+      if (element) lamp->setFillColour(element->back);
+      return lamp;
     }
-    case LayoutKind::Lamp:
     case LayoutKind::Outline: {
-      auto* shape = new ShapeWidget(parent, item.shape, item.kind == LayoutKind::Lamp);
-      if (element) shape->setFillColour(element->back);
-      return shape;
+      // Painted by the outline layer; the widget only keeps the name and box.
+      auto* outline = new ShapeWidget(parent, item.shape, false);
+      outline->hide();
+      return outline;
     }
     case LayoutKind::Picture: {
       const QPixmap picture(":/pictures/" + qt(item.picture) + ".png");

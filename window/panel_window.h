@@ -35,6 +35,8 @@ class PanelWindow : public QWidget {
 
  private:
   void build();
+  void placeLampCaptions();
+  void layOutlines(QWidget* background);
   QWidget* makeWidget(const struct LayoutItem& item, QWidget* parent);
 
   PanelAccess& panel_;

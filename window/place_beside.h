@@ -1,7 +1,8 @@
 #pragma once
 // Where a second window opens beside the panel: to its right if it fits on
-// the screen, else to its left, else against the screen's right edge (over
-// the panel, rather than off the screen).
+// the screen, else to its left, else against the screen's right edge, where
+// it overlaps the panel (the caller keeps the panel on top) rather than
+// opening off the screen.
 #include <QPoint>
 #include <QRect>
 #include <QSize>

@@ -56,24 +56,30 @@ void ShapeWidget::setFillColour(Colour value) {
   update();
 }
 
-void ShapeWidget::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, shape_ != Shape::Rectangle);
+void PaintShape(QPainter& painter, const QRect& box, Shape shape, const std::optional<QColor>& fill) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, shape != Shape::Rectangle);
   painter.setPen(QPen(ResolveColour(colour::kWindowText), 1));
-  painter.setBrush(filled_ ? QBrush(ResolveColour(fill_)) : Qt::NoBrush);
-  QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  switch (shape_) {
+  painter.setBrush(fill ? QBrush(*fill) : Qt::NoBrush);
+  QRectF edge = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+  switch (shape) {
     case Shape::Circle: {
       // The largest circle centred in the box.
-      const qreal side = std::min(box.width(), box.height());
-      box = QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
-      painter.drawEllipse(box);
+      const qreal side = std::min(edge.width(), edge.height());
+      edge = QRectF(edge.center().x() - side / 2, edge.center().y() - side / 2, side, side);
+      painter.drawEllipse(edge);
       break;
     }
-    case Shape::Oval: painter.drawEllipse(box); break;
+    case Shape::Oval: painter.drawEllipse(edge); break;
     case Shape::Rectangle:
-    case Shape::None: painter.drawRect(box); break;
+    case Shape::None: painter.drawRect(edge); break;
   }
+  painter.restore();
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintShape(painter, rect(), shape_, filled_ ? std::optional(ResolveColour(fill_)) : std::nullopt);
 }
 
 PictureWidget::PictureWidget(QWidget* parent, const QPixmap& picture, bool naturalSize, bool clickable)
@@ -109,8 +115,4 @@ void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
 void PanelBackground::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ResolveColour(colour::kButtonFace));
-  painter.setPen(QPen(ResolveColour(colour::kWindowText), 1));
-  for (const LayoutLine& line : LayoutLines())
-    painter.drawLine(line.x1 / kTwipsPerPixel, line.y1 / kTwipsPerPixel, line.x2 / kTwipsPerPixel,
-                     line.y2 / kTwipsPerPixel);
 }

@@ -2,8 +2,10 @@
 // The few widgets the panel needs that Qt does not have as such. They only
 // paint and report clicks: no logic lives in them.
 #include <QAbstractButton>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+#include <optional>
 
 #include "model/colour.h"
 #include "model/layout_table.h"
@@ -23,6 +25,10 @@ class PanelButton : public QAbstractButton {
  private:
   Colour back_ = colour::kButtonFace;
 };
+
+// Draws a lamp (filled) or an outline shape (no fill) in `box`, with a
+// one-pixel border in the window-text colour.
+void PaintShape(QPainter& painter, const QRect& box, Shape shape, const std::optional<QColor>& fill);
 
 // A lamp (filled with its colour) or an outline shape, with a one-pixel
 // border in the window-text colour. Clicks pass through it.
@@ -64,7 +70,8 @@ class PictureWidget : public QWidget {
   bool pressed_ = false;
 };
 
-// The window's client area: button-face background with the outline lines.
+// The window's client area: the button-face background (the outline lines are
+// drawn by the OutlineLayer, above the captions' backgrounds and pictures).
 class PanelBackground : public QWidget {
   Q_OBJECT
  public:
