@@ -52,37 +52,36 @@ void ChangeHub::publish(const PanelChange& change) {
   if (--publishing_ == 0) dropUnsubscribed();
 }
 
+PanelChange ChangeHub::change(PanelChange::Kind kind) const {
+  PanelChange made;
+  made.kind = kind;
+  made.time = clock_.sinceStart();
+  return made;
+}
+
 void ChangeHub::elementChanged(const Element& element, Attribute /*attribute*/) {
-  PanelChange change;
-  change.kind = PanelChange::Kind::Element;
-  change.time = clock_.sinceStart();
-  change.element = ViewOf(element);
-  publish(change);
+  PanelChange made = change(PanelChange::Kind::Element);
+  made.element = ViewOf(element);
+  publish(made);
 }
 
 void ChangeHub::publishPortWrite(std::uint8_t lines) {
-  PanelChange change;
-  change.kind = PanelChange::Kind::PortWrite;
-  change.time = clock_.sinceStart();
-  change.lines = lines;
-  publish(change);
+  PanelChange made = change(PanelChange::Kind::PortWrite);
+  made.lines = lines;
+  publish(made);
 }
 
 void ChangeHub::cuePlayed(const std::string& player, const std::string& file) {
   if (entries_.empty()) return;
-  PanelChange change;
-  change.kind = PanelChange::Kind::Cue;
-  change.time = clock_.sinceStart();
-  change.player = player;
-  change.file = file;
-  publish(change);
+  PanelChange made = change(PanelChange::Kind::Cue);
+  made.player = player;
+  made.file = file;
+  publish(made);
 }
 
 void ChangeHub::fatal(int number, const std::string& message) {
-  PanelChange change;
-  change.kind = PanelChange::Kind::Fatal;
-  change.time = clock_.sinceStart();
-  change.errorNumber = number;
-  change.errorMessage = message;
-  publish(change);
+  PanelChange made = change(PanelChange::Kind::Fatal);
+  made.errorNumber = number;
+  made.errorMessage = message;
+  publish(made);
 }

@@ -28,6 +28,7 @@ class ChangeHub : private PanelObserver {
 
  private:
   void elementChanged(const Element& element, Attribute attribute) override;
+  PanelChange change(PanelChange::Kind kind) const;
   void publish(const PanelChange& change);
   void publishPortWrite(std::uint8_t lines);
   void dropUnsubscribed();

@@ -4,19 +4,14 @@
 #include <string>
 
 HeadlessRig::HeadlessRig(const LocalDateTime& start)
-    : ownTime_(std::make_unique<VirtualTime>(start)),
-      time(*ownTime_),
-      port(time, simulated),
-      firstPlayer(time, "MMCWAVE", sounds),
-      secondPlayer(time, "MMCWAVE_2", sounds),
-      controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}),
-      access(controller) {
-  time.setTicks([this] { access.stepTick(); }, [this] { access.statusTick(); });
-}
+    : HeadlessRig(std::make_unique<VirtualTime>(start), nullptr, nullptr) {}
 
-HeadlessRig::HeadlessRig(VirtualTime& clock, PortOutput& backend)
-    : time(clock),
-      port(time, backend),
+HeadlessRig::HeadlessRig(VirtualTime& clock, PortOutput& backend) : HeadlessRig(nullptr, &clock, &backend) {}
+
+HeadlessRig::HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* clock, PortOutput* backend)
+    : ownTime_(std::move(ownTime)),
+      time(clock != nullptr ? *clock : *ownTime_),
+      port(time, backend != nullptr ? *backend : simulated),
       firstPlayer(time, "MMCWAVE", sounds),
       secondPlayer(time, "MMCWAVE_2", sounds),
       controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}),

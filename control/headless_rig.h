@@ -45,6 +45,7 @@ class HeadlessRig {
   std::vector<std::string> takeCues();
 
  private:
+  HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* clock, PortOutput* backend);
   std::unique_ptr<VirtualTime> ownTime_;
 
  public:
