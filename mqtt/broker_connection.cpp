@@ -33,7 +33,7 @@ BrokerConnection::BrokerConnection(MqttSettings settings, std::optional<MqttCred
       will_(std::move(will)),
       events_(std::move(events)),
       log_(std::move(log)),
-      context_(std::make_unique<QObject>()) {
+      context_(std::make_unique<QueuedCalls>()) {
   InitLibraryOnce();
   const std::string clientId = "stepper-panel-" + settings_.id;
   mosq_ = mosquitto_new(clientId.c_str(), true, this);
@@ -43,8 +43,11 @@ BrokerConnection::BrokerConnection(MqttSettings settings, std::optional<MqttCred
   // clean stop's "offline" behind element updates, and the DISCONNECT that
   // follows would overtake it.
   mosquitto_max_inflight_messages_set(mosq_, 0);
-  mosquitto_will_set(mosq_, will_.topic.c_str(), static_cast<int>(will_.payload.size()), will_.payload.data(), 1,
-                     will_.retain);
+  // Commands and state changes are small and wanted now: no Nagle delay
+  // (which, meeting the peer's delayed ACK, holds a packet up to 40 ms).
+  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+  mosquitto_will_set(mosq_, will_.topic.c_str(), static_cast<int>(will_.payload.size()), will_.payload.data(),
+                     1, will_.retain);
   if (credentials) mosquitto_username_pw_set(mosq_, credentials->user.c_str(), credentials->password.c_str());
   if (settings_.tls) {
     if (!settings_.caFile.empty()) {
@@ -63,8 +66,9 @@ BrokerConnection::BrokerConnection(MqttSettings settings, std::optional<MqttCred
   housekeepingTimer_.setInterval(1000);
   QObject::connect(&housekeepingTimer_, &QTimer::timeout, context_.get(), [this] { housekeeping(); });
   handshakeTimer_.setSingleShot(true);
-  QObject::connect(&handshakeTimer_, &QTimer::timeout, context_.get(),
-                   [this] { lost("no answer to the login within " + std::to_string(kHandshakeLimit.count()) + " s"); });
+  QObject::connect(&handshakeTimer_, &QTimer::timeout, context_.get(), [this] {
+    lost("no answer to the login within " + std::to_string(kHandshakeLimit.count()) + " s");
+  });
 }
 
 BrokerConnection::~BrokerConnection() {
@@ -86,14 +90,13 @@ void BrokerConnection::attempt() {
   // mosquitto_connect_async resolves the name (blocking) and starts a
   // non-blocking TCP connect and TLS handshake; nothing else touches mosq_
   // until `started` runs back on this thread.
-  QObject* context = context_.get();
+  QueuedCalls* context = context_.get();
   mosquitto* mosq = mosq_;
   const MqttSettings settings = settings_;
   starter_.start([this, context, mosq, settings] {
     const int result = mosquitto_connect_async(mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
     const int savedErrno = errno;
-    QMetaObject::invokeMethod(context, [this, result, savedErrno] { started(result, savedErrno); },
-                              Qt::QueuedConnection);
+    context->post([this, result, savedErrno] { started(result, savedErrno); });
   });
 }
 
@@ -124,7 +127,7 @@ void BrokerConnection::readable() {
     if (savedErrno == EAGAIN || savedErrno == EWOULDBLOCK) break;
     if (packet + 1 == kReadBurst) {
       // More is waiting: read on after the step tick and other events had a turn.
-      QMetaObject::invokeMethod(context_.get(), [this] { readable(); }, Qt::QueuedConnection);
+      context_->post([this] { readable(); });
     }
   }
   updateWriteInterest();
@@ -168,8 +171,9 @@ void BrokerConnection::handleConnack() {
   // 4: bad user name or password, 5: not authorized (MQTT 3.1.1 CONNACK).
   const std::string why =
       code == 4 || code == 5
-          ? "refused the login (" + std::string(mosquitto_connack_string(code)) + "): check the user name and "
-            "password in the --mqtt-credentials file against the broker's password file"
+          ? "refused the login (" + std::string(mosquitto_connack_string(code)) +
+                "): check the user name and "
+                "password in the --mqtt-credentials file against the broker's password file"
           : "refused the connection (" + std::string(mosquitto_connack_string(code)) + ")";
   if (!refused_) {
     log_("MQTT: the broker at " + settings_.brokerName() + " " + why + "; asking again every " +
@@ -184,9 +188,9 @@ void BrokerConnection::handleConnack() {
 
 bool BrokerConnection::publish(const Message& message) {
   if (state_ != State::Connected) return false;
-  const int result = mosquitto_publish(mosq_, nullptr, message.topic.c_str(),
-                                       static_cast<int>(message.payload.size()), message.payload.data(), 1,
-                                       message.retain);
+  const int result =
+      mosquitto_publish(mosq_, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                        message.payload.data(), 1, message.retain);
   updateWriteInterest();
   return result == MOSQ_ERR_SUCCESS;
 }
@@ -215,7 +219,8 @@ void BrokerConnection::finish(const std::vector<Message>& lastWords, std::chrono
   awaitedAcked_ = false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const auto waitSocket = [&](short events) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd socket{mosquitto_socket(mosq_), events, 0};
     return left.count() > 0 && socket.fd >= 0 && poll(&socket, 1, static_cast<int>(left.count())) > 0
                ? socket.revents
@@ -225,7 +230,8 @@ void BrokerConnection::finish(const std::vector<Message>& lastWords, std::chrono
     const short ready = waitSocket(static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)));
     if (ready == 0) break;
     if ((ready & POLLOUT) != 0 && mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
-    if ((ready & (POLLIN | POLLHUP | POLLERR)) != 0 && mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
+    if ((ready & (POLLIN | POLLHUP | POLLERR)) != 0 && mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
+      break;
   }
   mosquitto_disconnect(mosq_);
   while (mosquitto_want_write(mosq_) && mosquitto_socket(mosq_) >= 0) {
@@ -259,7 +265,8 @@ std::string BrokerConnection::describe(int result, int savedErrno) const {
   if (result == MOSQ_ERR_ERRNO) return std::strerror(savedErrno);
   if (result == MOSQ_ERR_TLS)
     return "TLS handshake failed: check that --mqtt-ca holds the authority that signed the broker's "
-           "certificate and that the certificate names " + settings_.host;
+           "certificate and that the certificate names " +
+           settings_.host;
   return mosquitto_strerror(result);
 }
 
@@ -279,11 +286,9 @@ void BrokerConnection::OnMessage(mosquitto*, void* self, const mosquitto_message
   auto* connection = static_cast<BrokerConnection*>(self);
   Message copy{message->topic, {}, message->retain};
   if (message->payload != nullptr && message->payloadlen > 0)
-    copy.payload.assign(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
-  QMetaObject::invokeMethod(
-      connection->context_.get(),
-      [connection, copy = std::move(copy)] {
-        if (connection->events_.message) connection->events_.message(copy);
-      },
-      Qt::QueuedConnection);
+    copy.payload.assign(static_cast<const char*>(message->payload),
+                        static_cast<std::size_t>(message->payloadlen));
+  connection->context_->post([connection, copy = std::move(copy)] {
+    if (connection->events_.message) connection->events_.message(copy);
+  });
 }

@@ -22,6 +22,7 @@
 
 #include "mqtt/mqtt_message.h"
 #include "mqtt/mqtt_settings.h"
+#include "mqtt/queued_calls.h"
 #include "mqtt/reconnect_backoff.h"
 
 struct mosquitto;
@@ -80,12 +81,12 @@ class BrokerConnection {
   mosquitto* mosq_ = nullptr;
   State state_ = State::Idle;
   std::optional<int> connack_;  // Set by the library's callback during a read.
-  bool refused_ = false;       // The broker refused the login: retry slowly, say nothing more.
-  bool reportedDown_ = false;  // "cannot reach" or "refused" was said; "again" is owed.
-  int awaitedMid_ = -1;  // finish(): the last message and whether the broker acknowledged it.
+  bool refused_ = false;        // The broker refused the login: retry slowly, say nothing more.
+  bool reportedDown_ = false;   // "cannot reach" or "refused" was said; "again" is owed.
+  int awaitedMid_ = -1;         // finish(): the last message and whether the broker acknowledged it.
   bool awaitedAcked_ = false;
   ReconnectBackoff backoff_{std::chrono::milliseconds(500), std::chrono::seconds(30)};
-  std::unique_ptr<QObject> context_;  // Receiver of queued calls; deleted first, dropping them.
+  std::unique_ptr<QueuedCalls> context_;  // Runs queued calls; deleted first, dropping them.
   std::unique_ptr<QSocketNotifier> readNotifier_, writeNotifier_;
   QTimer retryTimer_, housekeepingTimer_, handshakeTimer_;
   QThreadPool starter_;

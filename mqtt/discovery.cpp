@@ -122,9 +122,8 @@ std::vector<DiscoveryMessage> DiscoveryConfigs(const MqttTopics& topics) {
                             {"unit_of_measurement", "steps"}});
   }
   for (const SensorEntity& sensor : kSensors) {
-    QJsonObject config{{"name", sensor.name},
-                       {"state_topic", Q(topics.element(sensor.element))},
-                       {"icon", sensor.icon}};
+    QJsonObject config{
+        {"name", sensor.name}, {"state_topic", Q(topics.element(sensor.element))}, {"icon", sensor.icon}};
     if (sensor.unit != nullptr) {
       config.insert("value_template", kNumericTemplate);
       config.insert("unit_of_measurement", sensor.unit);

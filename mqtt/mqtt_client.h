@@ -26,8 +26,8 @@ class MqttClient {
 
   // Reads the credentials file and checks the CA file before anything
   // connects; null with `error` set when one of them is unusable.
-  static std::unique_ptr<MqttClient> Create(PanelAccess& panel, const MqttSettings& settings, std::string& error,
-                                            Log log = {});
+  static std::unique_ptr<MqttClient> Create(PanelAccess& panel, const MqttSettings& settings,
+                                            std::string& error, Log log = {});
 
   MqttClient(PanelAccess& panel, const MqttSettings& settings, std::optional<MqttCredentials> credentials,
              Log log = {});

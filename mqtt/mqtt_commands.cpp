@@ -33,7 +33,8 @@ std::vector<std::string> CommandFilters(const MqttTopics& topics) {
   return {topics.click(), topics.type(), topics.stateGet(), topics.base + "set/+"};
 }
 
-std::vector<MqttMessage> RunCommand(PanelAccess& panel, const MqttTopics& topics, const MqttMessage& message) {
+std::vector<MqttMessage> RunCommand(PanelAccess& panel, const MqttTopics& topics,
+                                    const MqttMessage& message) {
   const std::string& payload = message.payload;
   const auto refuse = [&](const std::string& reason) {
     return std::vector<MqttMessage>{{topics.error(), RefusalJson(message.topic, reason), false}};

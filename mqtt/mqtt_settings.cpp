@@ -72,7 +72,8 @@ bool ParseBrokerUrl(std::string_view url, MqttSettings& settings, std::string& e
     const std::string_view digits = rest.substr(1);
     int port = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || port < 1 || port > 65535)
+    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() || port < 1 ||
+        port > 65535)
       return fail("the port must be a number from 1 to 65535");
     settings.port = port;
   }
@@ -183,7 +184,8 @@ std::optional<MqttCredentials> ReadMqttCredentials(const std::string& file, std:
   credentials.user = line(at);
   credentials.password = at <= content.size() ? line(at) : std::string{};
   if (credentials.user.empty() || credentials.password.empty()) {
-    error = "the MQTT credentials file " + file + " must hold the user name on its first line and the password on "
+    error = "the MQTT credentials file " + file +
+            " must hold the user name on its first line and the password on "
             "its second";
     return std::nullopt;
   }

@@ -10,11 +10,11 @@
 struct MqttSettings {
   std::string host;
   int port = 1883;
-  bool tls = false;              // mqtts://
-  std::string id;                // The mount's id: topic level and client id.
-  std::string credentialsFile;   // --mqtt-credentials: empty logs in anonymously.
-  std::string caFile;            // --mqtt-ca: empty trusts the system's certificates.
-  bool discovery = true;         // --no-mqtt-discovery turns the discovery configs off.
+  bool tls = false;             // mqtts://
+  std::string id;               // The mount's id: topic level and client id.
+  std::string credentialsFile;  // --mqtt-credentials: empty logs in anonymously.
+  std::string caFile;           // --mqtt-ca: empty trusts the system's certificates.
+  bool discovery = true;        // --no-mqtt-discovery turns the discovery configs off.
 
   // "host:port" for messages.
   std::string brokerName() const { return host + ":" + std::to_string(port); }

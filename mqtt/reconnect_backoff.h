@@ -15,7 +15,8 @@ class ReconnectBackoff {
     const auto base = next_;
     next_ = std::min(next_ * 2, limit_);
     std::uniform_real_distribution<double> spread(0.8, 1.2);
-    return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(base.count()) * spread(random_)));
+    return std::chrono::milliseconds(
+        static_cast<long long>(static_cast<double>(base.count()) * spread(random_)));
   }
   void reset() { next_ = first_; }
 

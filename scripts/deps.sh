@@ -9,6 +9,9 @@ stepper_packages=(
   sigrok-cli pulseaudio pulseaudio-utils sox dpkg-dev
   clang-14 libclang-rt-14-dev clang-tidy git
 )
+stepper_packages+=(libmosquitto-dev)  # The MQTT client library behind --mqtt (mqtt/).
+stepper_packages+=(mosquitto)  # A real broker that the MQTT tests and benchmark start on loopback.
+stepper_packages+=(openssl)  # Makes the test CA and broker certificate for the MQTT TLS test.
 
 stepper_install_packages() {
   local missing=() package

@@ -32,7 +32,11 @@ void RunEventsFor(double seconds) {
 }
 
 std::string TextOf(const std::string& json) {
-  return QJsonDocument::fromJson(QByteArray::fromStdString(json)).object().value("text").toString().toStdString();
+  return QJsonDocument::fromJson(QByteArray::fromStdString(json))
+      .object()
+      .value("text")
+      .toString()
+      .toStdString();
 }
 
 BrokerWatcher::BrokerWatcher(int port, const std::string& filter, const std::string& user,
@@ -40,9 +44,11 @@ BrokerWatcher::BrokerWatcher(int port, const std::string& filter, const std::str
   mosquitto_lib_init();
   mosq_ = mosquitto_new(nullptr, true, this);
   if (!user.empty()) mosquitto_username_pw_set(mosq_, user.c_str(), password.c_str());
+  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_message_callback_set(mosq_, &BrokerWatcher::OnMessage);
-  mosquitto_subscribe_callback_set(
-      mosq_, [](mosquitto*, void* self, int, int, const int*) { static_cast<BrokerWatcher*>(self)->subscribed_ = true; });
+  mosquitto_subscribe_callback_set(mosq_, [](mosquitto*, void* self, int, int, const int*) {
+    static_cast<BrokerWatcher*>(self)->subscribed_ = true;
+  });
   if (mosquitto_connect(mosq_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS)
     throw std::runtime_error("the watcher cannot connect to the test broker");
   mosquitto_subscribe(mosq_, nullptr, filter.c_str(), 1);
@@ -65,13 +71,15 @@ void BrokerWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* m
   auto* watcher = static_cast<BrokerWatcher*>(self);
   Received received{message->topic, {}, message->retain, std::chrono::steady_clock::now()};
   if (message->payload != nullptr)
-    received.payload.assign(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
+    received.payload.assign(static_cast<const char*>(message->payload),
+                            static_cast<std::size_t>(message->payloadlen));
   const std::lock_guard lock(watcher->mutex_);
   watcher->received_.push_back(std::move(received));
 }
 
 void BrokerWatcher::publish(const std::string& topic, const std::string& payload) {
-  mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false);
+  mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
+                    false);
 }
 
 std::vector<Received> BrokerWatcher::all() const {

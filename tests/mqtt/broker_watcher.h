@@ -22,7 +22,8 @@ struct Received {
 
 class BrokerWatcher {
  public:
-  BrokerWatcher(int port, const std::string& filter, const std::string& user = {}, const std::string& password = {});
+  BrokerWatcher(int port, const std::string& filter, const std::string& user = {},
+                const std::string& password = {});
   ~BrokerWatcher();
   BrokerWatcher(const BrokerWatcher&) = delete;
   BrokerWatcher& operator=(const BrokerWatcher&) = delete;

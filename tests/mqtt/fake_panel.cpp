@@ -21,10 +21,16 @@ FakePanel::FakePanel() {
   const auto add = [this](const char* name, K kind, const char* text, std::uint32_t back) {
     elements_.push_back(ElementView{name, kind, text, back, kind == K::Timer ? 50 : 0});
   };
-  for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{
-           {"txt_HA", "0"}, {"txt_VA", "0"}, {"txt_HB", "2"}, {"txt_VB", "50"},
-           {"txt_HC", "-4"}, {"txt_VC", "-50"}, {"txt_HD", "0"}, {"txt_VD", "0"},
-           {"txt_command_h", "0"}, {"txt_command_v", "0"}})
+  for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{{"txt_HA", "0"},
+                                                                                   {"txt_VA", "0"},
+                                                                                   {"txt_HB", "2"},
+                                                                                   {"txt_VB", "50"},
+                                                                                   {"txt_HC", "-4"},
+                                                                                   {"txt_VC", "-50"},
+                                                                                   {"txt_HD", "0"},
+                                                                                   {"txt_VD", "0"},
+                                                                                   {"txt_command_h", "0"},
+                                                                                   {"txt_command_v", "0"}})
     add(name, K::Field, text, kWindow);
   add("txt_actual_h", K::Field, "", kYellow);
   add("txt_actual_v", K::Field, "", kYellow);
@@ -52,7 +58,8 @@ FakePanel::FakePanel() {
 }
 
 ElementView& FakePanel::at(std::string_view name) {
-  return *std::find_if(elements_.begin(), elements_.end(), [name](const ElementView& e) { return e.name == name; });
+  return *std::find_if(elements_.begin(), elements_.end(),
+                       [name](const ElementView& e) { return e.name == name; });
 }
 
 void FakePanel::notify(const PanelChange& change) {
@@ -237,7 +244,7 @@ std::vector<ElementView> FakePanel::panel() const { return elements_; }
 
 std::vector<std::string> FakePanel::stateNames() const {
   return {"energy", "position_actual_H", "position_actual_V", "position_command_H", "position_command_V",
-          "cycle", "sequence_active"};
+          "cycle",  "sequence_active"};
 }
 
 int FakePanel::subscribe(Listener listener) {

@@ -22,7 +22,8 @@ struct Mount {
     std::string error;
     if (!TakeMqttOptions(arguments, settings, error) || !settings) throw std::runtime_error(error);
     topics = std::make_unique<MqttTopics>(settings->id);
-    client = MqttClient::Create(panel, *settings, error, [this](const std::string& line) { log.push_back(line); });
+    client =
+        MqttClient::Create(panel, *settings, error, [this](const std::string& line) { log.push_back(line); });
     if (!client) throw std::runtime_error(error);
     client->start();
   }
@@ -92,8 +93,10 @@ TEST(MqttBroker, ClickTypeAndNumberMoveTheMountAndTheFinalStateIsRetained) {
 
   // state/get answers on state/NAME.
   watcher.publish(mount.topics->stateGet(), "position_actual_V");
-  ASSERT_TRUE(watcher.waitFor([&] { return watcher.last(mount.topics->state("position_actual_V")).has_value(); }));
-  EXPECT_EQ(Json(watcher.last(mount.topics->state("position_actual_V"))->payload).value("value").toString(), "12");
+  ASSERT_TRUE(
+      watcher.waitFor([&] { return watcher.last(mount.topics->state("position_actual_V")).has_value(); }));
+  EXPECT_EQ(Json(watcher.last(mount.topics->state("position_actual_V"))->payload).value("value").toString(),
+            "12");
 
   // A late watcher finds the final state retained.
   BrokerWatcher late(broker.port(), mount.element("txt_actual_v"));
@@ -141,14 +144,16 @@ TEST(MqttBroker, BadPayloadsAreAnsweredOnErrorAndChangeNothing) {
   const auto after = mount.panel.panel();
   ASSERT_EQ(before.size(), after.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
-    if (before[i].name == "txt_actual_h" || before[i].name == "txt_actual_v") continue;  // Rewritten every tick.
+    if (before[i].name == "txt_actual_h" || before[i].name == "txt_actual_v")
+      continue;  // Rewritten every tick.
     EXPECT_EQ(before[i].text, after[i].text) << before[i].name;
     EXPECT_EQ(before[i].back, after[i].back) << before[i].name;
   }
   // Still connected, never dropped: a good command works.
   EXPECT_TRUE(mount.log.empty()) << mount.log.front();
   watcher.publish(t.click(), "cmd_ENERGIZE");
-  ASSERT_TRUE(watcher.waitFor([&] { return watcher.lastText(mount.element("cmd_POWER_IND")) == "POWER ON"; }));
+  ASSERT_TRUE(
+      watcher.waitFor([&] { return watcher.lastText(mount.element("cmd_POWER_IND")) == "POWER ON"; }));
 }
 
 TEST(MqttBroker, RunsWithoutTheBrokerAndRepublishesAfterItComesBack) {
@@ -159,7 +164,8 @@ TEST(MqttBroker, RunsWithoutTheBrokerAndRepublishesAfterItComesBack) {
     BrokerWatcher watcher(port, "stepper-panel/#");
     ASSERT_TRUE(watcher.waitFor([&] { return Online(watcher, mount); }));
     watcher.publish(mount.topics->click(), "cmd_B");
-    ASSERT_TRUE(watcher.waitFor([&] { return std::atoi(watcher.lastText(mount.element("txt_actual_v")).c_str()) >= 10; }));
+    ASSERT_TRUE(watcher.waitFor(
+        [&] { return std::atoi(watcher.lastText(mount.element("txt_actual_v")).c_str()) >= 10; }));
   }
   // The broker goes away mid-move: the move goes on.
   broker->stop();
@@ -183,6 +189,25 @@ TEST(MqttBroker, RunsWithoutTheBrokerAndRepublishesAfterItComesBack) {
   // And commands work again.
   watcher.publish(mount.topics->click(), "cmd_C");
   ASSERT_TRUE(watcher.waitFor([&] { return watcher.lastText(mount.element("txt_actual_v")) == "-50"; }));
+}
+
+TEST(MqttBroker, StartsWithoutTheBrokerSaysSoOnceAndConnectsWhenItAppears) {
+  TestBroker broker;
+  broker.stop();
+  // By name: the lookup runs off the event loop's thread.
+  Mount mount({"--mqtt", "mqtt://localhost:" + std::to_string(broker.port()), "--mqtt-id", "m1"});
+  mount.panel.click("cmd_B");  // The panel works meanwhile.
+  ASSERT_TRUE(WaitFor([&] { return !mount.log.empty(); }));
+  RunEventsFor(1.5);
+  ASSERT_EQ(mount.log.size(), 1u);
+  EXPECT_NE(mount.log.front().find("cannot reach the broker at localhost:"), std::string::npos)
+      << mount.log.front();
+  broker.start();
+  BrokerWatcher watcher(broker.port(), "stepper-panel/#");
+  ASSERT_TRUE(watcher.waitFor([&] { return Online(watcher, mount); }, 40));
+  ASSERT_TRUE(watcher.waitFor([&] { return watcher.lastText(mount.element("txt_actual_v")) == "50"; }));
+  ASSERT_EQ(mount.log.size(), 2u);
+  EXPECT_NE(mount.log.back().find("again"), std::string::npos) << mount.log.back();
 }
 
 TEST(MqttBroker, AFatalErrorIsPublishedAndTheMountGoesOffline) {
@@ -223,7 +248,8 @@ TEST(MqttBroker, AWrongPasswordIsReportedOnceWithoutHammeringTheBroker) {
   // One attempt only in that time (m1 is the only client refused).
   const std::string log = broker.log();
   std::size_t refusals = 0;
-  for (auto at = log.find("not authorised"); at != std::string::npos; at = log.find("not authorised", at + 1)) ++refusals;
+  for (auto at = log.find("not authorised"); at != std::string::npos; at = log.find("not authorised", at + 1))
+    ++refusals;
   EXPECT_EQ(refusals, 1u) << log;
   EXPECT_FALSE(watcher.last(wrong.topics->status()).has_value());
 }
@@ -231,8 +257,13 @@ TEST(MqttBroker, AWrongPasswordIsReportedOnceWithoutHammeringTheBroker) {
 TEST(MqttBroker, CredentialsFilesReadableByOthersAreRefusedBeforeConnecting) {
   TestBroker broker({.password = true});
   for (const unsigned mode : {0644u, 0640u, 0604u}) {
-    std::vector<std::string> arguments{"--mqtt", broker.url(), "--mqtt-id", "m1", "--mqtt-credentials",
-                                       broker.credentialsFile(TestBroker::kUser, TestBroker::kPassword, mode)};
+    std::vector<std::string> arguments{
+        "--mqtt",
+        broker.url(),
+        "--mqtt-id",
+        "m1",
+        "--mqtt-credentials",
+        broker.credentialsFile(TestBroker::kUser, TestBroker::kPassword, mode)};
     std::optional<MqttSettings> settings;
     std::string error;
     ASSERT_TRUE(TakeMqttOptions(arguments, settings, error));

@@ -34,7 +34,8 @@ TEST(MqttProcesses, KilledMountGoesOfflineThroughTheWillAndAStoppedOneSaysSoItse
   BrokerWatcher watcher(broker.port(), "stepper-panel/+/status");
   auto killed = StartMount(broker, "m1");
   auto stopped = StartMount(broker, "m2");
-  ASSERT_TRUE(watcher.waitFor([&] { return Status(watcher, "m1") == "online" && Status(watcher, "m2") == "online"; }));
+  ASSERT_TRUE(watcher.waitFor(
+      [&] { return Status(watcher, "m1") == "online" && Status(watcher, "m2") == "online"; }));
 
   killed->signal(SIGKILL);
   EXPECT_EQ(killed->wait(10), 128 + SIGKILL);
@@ -60,9 +61,11 @@ TEST(MqttProcesses, ACommandToOneMountMovesOnlyThatMount) {
   BrokerWatcher watcher(broker.port(), "stepper-panel/#");
   auto m1 = StartMount(broker, "m1");
   auto m2 = StartMount(broker, "m2");
-  ASSERT_TRUE(watcher.waitFor([&] { return Status(watcher, "m1") == "online" && Status(watcher, "m2") == "online"; }));
+  ASSERT_TRUE(watcher.waitFor(
+      [&] { return Status(watcher, "m1") == "online" && Status(watcher, "m2") == "online"; }));
   watcher.publish(MqttTopics("m1").click(), "cmd_B");
-  ASSERT_TRUE(watcher.waitFor([&] { return watcher.lastText(MqttTopics("m1").element("txt_actual_v")) == "50"; }));
+  ASSERT_TRUE(
+      watcher.waitFor([&] { return watcher.lastText(MqttTopics("m1").element("txt_actual_v")) == "50"; }));
   EXPECT_EQ(watcher.lastText(MqttTopics("m2").element("txt_actual_v")), "0");
   EXPECT_EQ(watcher.lastText(MqttTopics("m2").element("cmd_POWER_IND")), "Power OFF");
   EXPECT_EQ(watcher.lastText(MqttTopics("m1").element("cmd_POWER_IND")), "POWER ON");
@@ -130,7 +133,8 @@ TEST(MqttProcesses, TwentyMountsRunAnAutomationEachAndEveryFinalStateArrivesWith
   std::map<std::string, int> perTopic;
   int total = 0;
   for (const Received& received : watcher.all()) {
-    if (received.at < start || received.retain || received.topic.find("/element/") == std::string::npos) continue;
+    if (received.at < start || received.retain || received.topic.find("/element/") == std::string::npos)
+      continue;
     ++perTopic[received.topic];
     ++total;
   }

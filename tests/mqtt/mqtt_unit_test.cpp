@@ -107,7 +107,8 @@ class CredentialsFile : public ::testing::Test {
     return path_;
   }
   void TearDown() override { std::filesystem::remove(path_); }
-  std::string path_ = (std::filesystem::temp_directory_path() / ("mqtt-credentials-" + std::to_string(getpid()))).string();
+  std::string path_ =
+      (std::filesystem::temp_directory_path() / ("mqtt-credentials-" + std::to_string(getpid()))).string();
 };
 
 TEST_F(CredentialsFile, OwnerOnlyFilesAreReadAndOthersRefusedWithoutShowingTheSecret) {
@@ -118,12 +119,9 @@ TEST_F(CredentialsFile, OwnerOnlyFilesAreReadAndOthersRefusedWithoutShowingTheSe
     std::string reason;
   };
   const Case cases[] = {
-      {"mount\nsecret-word\n", 0600, true, ""},
-      {"mount\r\nsecret-word\r\n", 0400, true, ""},
-      {"mount\nsecret-word\n", 0644, false, "chmod 600"},
-      {"mount\nsecret-word\n", 0640, false, "chmod 600"},
-      {"mount\nsecret-word\n", 0602, false, "chmod 600"},
-      {"mount\n", 0600, false, "second"},
+      {"mount\nsecret-word\n", 0600, true, ""},           {"mount\r\nsecret-word\r\n", 0400, true, ""},
+      {"mount\nsecret-word\n", 0644, false, "chmod 600"}, {"mount\nsecret-word\n", 0640, false, "chmod 600"},
+      {"mount\nsecret-word\n", 0602, false, "chmod 600"}, {"mount\n", 0600, false, "second"},
       {"\nsecret-word\n", 0600, false, "first line"},
   };
   for (const Case& c : cases) {
@@ -146,9 +144,11 @@ TEST_F(CredentialsFile, OwnerOnlyFilesAreReadAndOthersRefusedWithoutShowingTheSe
 }
 
 TEST(MqttPayloads, Utf8CheckAcceptsTextAndRefusesMalformedBytes) {
-  for (const std::string& good : std::vector<std::string>{"", "cmd_B", "Grüße", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", std::string("a\0b", 3)})
+  for (const std::string& good : std::vector<std::string>{"", "cmd_B", "Grüße", "\xE2\x82\xAC",
+                                                          "\xF0\x9F\x98\x80", std::string("a\0b", 3)})
     EXPECT_TRUE(IsValidUtf8(good)) << good;
-  for (const std::string& bad : std::vector<std::string>{"\xFF", "\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+  for (const std::string& bad :
+       std::vector<std::string>{"\xFF", "\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
                                 "\xF4\x90\x80\x80", "ok\xC3(", "\xF8\x88\x80\x80\x80"})
     EXPECT_FALSE(IsValidUtf8(bad)) << bad;
 }
@@ -159,8 +159,8 @@ TEST(MqttPayloads, TypePayloadWantsAnObjectWithTwoStrings) {
   ASSERT_TRUE(command) << error;
   EXPECT_EQ(command->name, "txt_HB");
   EXPECT_EQ(command->text, "7.5");
-  for (const char* bad : {"", "txt_HB 7", R"(["txt_HB", "7"])", R"({"name": "txt_HB"})", R"({"name": "txt_HB", "text": 7})",
-                          R"({"name": "txt_HB", "text": "7")"}) {
+  for (const char* bad : {"", "txt_HB 7", R"(["txt_HB", "7"])", R"({"name": "txt_HB"})",
+                          R"({"name": "txt_HB", "text": 7})", R"({"name": "txt_HB", "text": "7")"}) {
     EXPECT_FALSE(ParseTypePayload(bad, error)) << bad;
     EXPECT_FALSE(error.empty());
   }
@@ -244,12 +244,14 @@ TEST(MqttDiscovery, EveryConfigFollowsTheSchemaAndPointsAtRealElements) {
     EXPECT_EQ(parts[3], "config");
     ++components[parts[1]];
     QJsonParseError error{};
-    const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(message.payload), &error).object();
+    const QJsonObject config =
+        QJsonDocument::fromJson(QByteArray::fromStdString(message.payload), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     EXPECT_TRUE(uniqueIds.insert(config.value("unique_id").toString().toStdString()).second);
     EXPECT_FALSE(config.value("name").toString().isEmpty());
     EXPECT_EQ(config.value("availability_topic").toString().toStdString(), topics.status());
-    EXPECT_EQ(config.value("device").toObject().value("identifiers").toArray().first().toString(), "stepper-panel_m1");
+    EXPECT_EQ(config.value("device").toObject().value("identifiers").toArray().first().toString(),
+              "stepper-panel_m1");
     if (parts[1] == "button") {
       EXPECT_EQ(config.value("command_topic").toString().toStdString(), topics.click());
       const auto element = panel.show(config.value("payload_press").toString().toStdString());
@@ -262,11 +264,15 @@ TEST(MqttDiscovery, EveryConfigFollowsTheSchemaAndPointsAtRealElements) {
       EXPECT_NE(config.value("value_template").toString().indexOf("value_json.text"), -1);
     }
     if (parts[1] == "number") {
-      EXPECT_TRUE(config.value("command_topic").toString().toStdString().starts_with(topics.base + "set/txt_command_"));
+      EXPECT_TRUE(config.value("command_topic")
+                      .toString()
+                      .toStdString()
+                      .starts_with(topics.base + "set/txt_command_"));
       EXPECT_LT(config.value("min").toInt(), config.value("max").toInt());
     }
   }
-  EXPECT_EQ(components, (std::map<std::string, int>{{"binary_sensor", 1}, {"button", 15}, {"number", 2}, {"sensor", 4}}));
+  EXPECT_EQ(components,
+            (std::map<std::string, int>{{"binary_sensor", 1}, {"button", 15}, {"number", 2}, {"sensor", 4}}));
 }
 
 }  // namespace

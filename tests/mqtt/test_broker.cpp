@@ -117,6 +117,8 @@ TestBroker::TestBroker(Options options) : options_(options) {
             "max_queued_messages 100000\n"
             "listener "
          << port_ << " 127.0.0.1\n";
+  // Small packets leave at once, as recommended in docs/mqtt.md.
+  if (!options_.nagle) config << "set_tcp_nodelay true\n";
   if (options_.password) {
     const int result = RunProgram({"mosquitto_passwd", "-b", "-c", dir_ + "/passwd", kUser, kPassword});
     if (result != 0) throw std::runtime_error("mosquitto_passwd failed");
@@ -149,7 +151,8 @@ void TestBroker::makeCertificates() {
        "-CAcreateserial", "-out", d + "server.crt", "-days", "2", "-extfile", d + "server.ext"},
   };
   for (const auto& step : steps)
-    if (RunProgram(step, d + "openssl.log") != 0) throw std::runtime_error("openssl failed: see " + d + "openssl.log");
+    if (RunProgram(step, d + "openssl.log") != 0)
+      throw std::runtime_error("openssl failed: see " + d + "openssl.log");
 }
 
 void TestBroker::start() {
@@ -161,7 +164,8 @@ void TestBroker::start() {
       pid_ = -1;
       throw std::runtime_error("mosquitto ended at start:\n" + log());
     }
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("mosquitto did not listen:\n" + log());
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("mosquitto did not listen:\n" + log());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -186,7 +190,8 @@ std::string TestBroker::log() const {
   return text.str();
 }
 
-std::string TestBroker::credentialsFile(const std::string& user, const std::string& password, unsigned mode) const {
+std::string TestBroker::credentialsFile(const std::string& user, const std::string& password,
+                                        unsigned mode) const {
   static int serial = 0;
   const std::string path = dir_ + "/credentials-" + std::to_string(++serial);
   std::ofstream(path) << user << '\n' << password << '\n';

@@ -12,6 +12,7 @@ class TestBroker {
   struct Options {
     bool password = false;  // Logins required: user "mount", password "right-password".
     bool tls = false;       // A second listener with TLS, its certificate signed by a test CA.
+    bool nagle = false;     // Leave the broker's default of delaying small packets (Nagle's algorithm).
   };
   static constexpr const char* kUser = "mount";
   static constexpr const char* kPassword = "right-password";
