@@ -2,8 +2,10 @@
 
 #include "io/virtual_time.h"
 
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
+std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::string& error) {
   Options options;
+  std::vector<std::string> arguments = given;  // Less the MQTT options, taken first.
+  if (!TakeMqttOptions(arguments, options.mqtt, error)) return std::nullopt;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     auto value = [&]() -> const std::string* {
@@ -54,7 +56,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
 }
 
 std::string UsageText() {
-  return R"(Usage: stepper-panel [--port BACKEND]
+  return std::string(R"(Usage: stepper-panel [--port BACKEND]
        stepper-panel --script FILE [--port BACKEND] [--start-time YYYY-MM-DDTHH:MM:SS[.mmm]]
 
 Operator panel for a two-axis stepper mount driven from the parallel port's
@@ -87,5 +89,5 @@ Options:
                    (default 2005-01-12T12:00:00.000).
   --version        print the version and exit.
   --help           print this text and exit.
-)";
+)") + MqttUsageText();
 }

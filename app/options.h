@@ -6,6 +6,7 @@
 
 #include "io/clock.h"
 #include "io/port_choice.h"
+#include "mqtt/mqtt_settings.h"
 
 struct Options {
   bool help = false;
@@ -16,6 +17,7 @@ struct Options {
   std::string tracePath;    // --trace FILE.vcd
   std::string soundsDir;    // --sounds DIR
   bool mountWindow = true;  // --no-mount turns the simulated mount's window off.
+  std::optional<MqttSettings> mqtt;  // --mqtt URL and its companions.
 };
 
 // Reads the arguments (without the program name); on a mistake, returns

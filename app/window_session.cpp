@@ -34,6 +34,10 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
   window_ = std::make_unique<PanelWindow>(*access_);
   if (options.port.backend == PortChoice::Backend::Simulated && options.mountWindow)
     mountWindow_ = std::make_unique<MountWindow>(*access_, clock_);
+  if (options.mqtt) {
+    mqtt_ = MqttClient::Create(*access_, *options.mqtt, error);
+    if (!mqtt_) throw std::runtime_error(error);
+  }
   connect(window_.get(), &PanelWindow::clicked, this, [this](const QString& element) {
     runHandler([this, name = element.toStdString()] { access_->click(name); });
   });
@@ -53,7 +57,9 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
 }
 
 WindowSession::~WindowSession() {
-  // The windows observe the controller: they go first.
+  // The clients observe the controller: they go first.
+  if (mqtt_) mqtt_->stop();
+  mqtt_.reset();
   mountWindow_.reset();
   window_.reset();
 }
@@ -68,6 +74,7 @@ bool WindowSession::start() {
     window_->raise();
     window_->activateWindow();
   }
+  if (mqtt_) mqtt_->start();
   // The first ticks come only after start-up has returned.
   stepTimer_.start();
   statusTimer_.start();

@@ -13,6 +13,7 @@
 #include "io/sound_files.h"
 #include "io/system_clock.h"
 #include "model/program_error.h"
+#include "mqtt/mqtt_client.h"
 #include "window/mount_window.h"
 #include "window/panel_window.h"
 #include "window/qt_event_pump.h"
@@ -22,7 +23,8 @@ class WindowSession : public QObject {
  public:
   // `onFatal` reports an error that escaped a handler; the session is dead
   // afterwards. The default shows a message box and ends the program. Throws
-  // std::runtime_error when the port trace cannot be written.
+  // std::runtime_error when the port trace cannot be written or the MQTT
+  // settings cannot be used (an unreadable credentials or CA file).
   explicit WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal = {});
   ~WindowSession() override;
 
@@ -55,6 +57,7 @@ class WindowSession : public QObject {
   std::unique_ptr<ControllerAccess> access_;
   std::unique_ptr<PanelWindow> window_;
   std::unique_ptr<MountWindow> mountWindow_;
+  std::unique_ptr<MqttClient> mqtt_;
   QTimer stepTimer_, statusTimer_;
   std::function<void(const ProgramError&)> onFatal_;
   bool dead_ = false;

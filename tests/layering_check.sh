@@ -14,7 +14,8 @@ declare -A allowed=(
   [mount]="mount"
   [batch]="batch control io model mount firmware"
   [window]="window control io model mount firmware"
-  [app]="app batch window control io model mount firmware"
+  [mqtt]="mqtt control"
+  [app]="app batch window mqtt control io model mount firmware"
 )
 status=0
 for folder in "${!allowed[@]}"; do

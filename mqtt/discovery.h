@@ -1,0 +1,21 @@
+#pragma once
+// Home-automation discovery: one retained config message per entity on
+// homeassistant/<component>/<ID>_<object>/config, all tied to one device per
+// mount and to the mount's availability on stepper-panel/ID/status.
+#include <string>
+#include <vector>
+
+#include "mqtt/mqtt_topics.h"
+
+struct DiscoveryMessage {
+  std::string topic;
+  std::string payload;  // JSON config.
+};
+
+// The prefix home-automation platforms watch by default.
+inline constexpr const char* kDiscoveryPrefix = "homeassistant";
+
+// Buttons (the panel's command buttons and arrows), numbers (the two axis
+// commands), sensors (positions, cycles completed, battery saver) and the
+// "energized" binary sensor.
+std::vector<DiscoveryMessage> DiscoveryConfigs(const MqttTopics& topics);

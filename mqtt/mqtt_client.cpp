@@ -1,0 +1,138 @@
+#include "mqtt/mqtt_client.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "mqtt/broker_connection.h"
+#include "mqtt/discovery.h"
+#include "mqtt/mqtt_commands.h"
+#include "mqtt/payloads.h"
+
+namespace {
+
+// At most one update per element per this window reaches the broker.
+constexpr std::chrono::milliseconds kCoalesceWindow{100};
+// How long the clean stop and the fatal-error report wait for the broker.
+constexpr std::chrono::seconds kFinishLimit{2};
+
+MqttClient::Log OrStandardError(MqttClient::Log log) {
+  if (log) return log;
+  return [](const std::string& line) { std::cerr << "stepper-panel: " << line << '\n'; };
+}
+
+}  // namespace
+
+std::unique_ptr<MqttClient> MqttClient::Create(PanelAccess& panel, const MqttSettings& settings,
+                                               std::string& error, Log log) {
+  std::optional<MqttCredentials> credentials;
+  if (!settings.credentialsFile.empty()) {
+    credentials = ReadMqttCredentials(settings.credentialsFile, error);
+    if (!credentials) return nullptr;
+  }
+  if (!settings.caFile.empty()) {
+    const int fd = open(settings.caFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = "cannot read the --mqtt-ca file " + settings.caFile + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    close(fd);
+  }
+  return std::make_unique<MqttClient>(panel, settings, std::move(credentials), std::move(log));
+}
+
+MqttClient::MqttClient(PanelAccess& panel, const MqttSettings& settings,
+                       std::optional<MqttCredentials> credentials, Log log)
+    : panel_(panel), topics_(settings.id), discovery_(settings.discovery), coalescer_(kCoalesceWindow) {
+  flushTimer_.setSingleShot(true);
+  flushTimer_.setTimerType(Qt::PreciseTimer);  // A coarse timer may fire early and find nothing due.
+  QObject::connect(&flushTimer_, &QTimer::timeout, [this] { publishDue(); });
+  BrokerConnection::Events events;
+  events.connected = [this] { connected(); };
+  events.message = [this](const MqttMessage& message) { received(message); };
+  connection_ = std::make_unique<BrokerConnection>(settings, std::move(credentials),
+                                                   MqttMessage{topics_.status(), "offline", true},
+                                                   std::move(events), OrStandardError(std::move(log)));
+  subscription_ = panel_.subscribe([this](const PanelChange& change) { changed(change); });
+}
+
+MqttClient::~MqttClient() {
+  stop();
+  panel_.unsubscribe(subscription_);
+}
+
+void MqttClient::start() { connection_->start(); }
+
+void MqttClient::stop() {
+  if (finished_) return;
+  finish({{topics_.status(), "offline", true}});
+}
+
+void MqttClient::finish(std::vector<MqttMessage> lastWords) {
+  finished_ = true;
+  flushTimer_.stop();
+  // The final values first: whatever the window still held.
+  std::vector<MqttMessage> words;
+  for (auto& [name, json] : coalescer_.due(UpdateCoalescer::Clock::now() + kCoalesceWindow))
+    words.push_back({topics_.element(name), std::move(json), true});
+  for (auto& word : lastWords) words.push_back(std::move(word));
+  connection_->finish(words, kFinishLimit);
+}
+
+void MqttClient::changed(const PanelChange& change) {
+  if (finished_) return;
+  if (change.kind == PanelChange::Kind::Fatal) {
+    // The program ends after this: report the error and go offline now.
+    finish({{topics_.error(), FatalJson(change.errorNumber, change.errorMessage), false},
+            {topics_.status(), "offline", true}});
+    return;
+  }
+  if (change.kind != PanelChange::Kind::Element) return;  // Port writes and cues are not published.
+  std::string json = ElementJson(change.element);
+  if (coalescer_.offer(change.element.name, json, UpdateCoalescer::Clock::now())) {
+    publishElement(change.element.name, json);
+  } else {
+    scheduleFlush();
+  }
+}
+
+void MqttClient::publishElement(const std::string& name, const std::string& json) {
+  // Not connected: dropped; the reconnect republishes every element.
+  connection_->publish({topics_.element(name), json, true});
+}
+
+void MqttClient::scheduleFlush() {
+  const auto next = coalescer_.nextDue();
+  if (!next) return;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - UpdateCoalescer::Clock::now());
+  flushTimer_.start(std::max(wait, std::chrono::milliseconds(0)));
+}
+
+void MqttClient::publishDue() {
+  for (const auto& [name, json] : coalescer_.due(UpdateCoalescer::Clock::now())) publishElement(name, json);
+  scheduleFlush();
+}
+
+void MqttClient::connected() {
+  for (const std::string& filter : CommandFilters(topics_)) connection_->subscribe(filter);
+  connection_->publish({topics_.status(), "online", true});
+  if (discovery_)
+    for (const DiscoveryMessage& config : DiscoveryConfigs(topics_))
+      connection_->publish({config.topic, config.payload, true});
+  // The broker may have lost its retained messages (a restart without
+  // persistence): publish every element's current state anew.
+  const auto now = UpdateCoalescer::Clock::now();
+  for (const ElementView& element : panel_.panel()) {
+    const std::string json = ElementJson(element);
+    coalescer_.markSent(element.name, json, now);
+    publishElement(element.name, json);
+  }
+}
+
+void MqttClient::received(const MqttMessage& message) {
+  if (finished_) return;
+  for (const MqttMessage& answer : RunCommand(panel_, topics_, message)) connection_->publish(answer);
+}

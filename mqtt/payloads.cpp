@@ -1,0 +1,127 @@
+#include "mqtt/payloads.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Compact(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+const char* KindName(ElementView::Kind kind) {
+  switch (kind) {
+    case ElementView::Kind::Field: return "field";
+    case ElementView::Kind::Button: return "button";
+    case ElementView::Kind::Lamp: return "lamp";
+    case ElementView::Kind::Picture: return "picture";
+    case ElementView::Kind::Timer: return "timer";
+    case ElementView::Kind::Player: return "player";
+  }
+  return "field";
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  while (i < text.size()) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint32_t code = 0, minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+      length = 2, code = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, code = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, code = lead & 0x07, minimum = 0x10000;
+    } else {
+      return false;  // A continuation byte without a lead, or 0xF8..0xFF.
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string ElementJson(const ElementView& element) {
+  QJsonObject object{{"name", Q(element.name)},
+                     {"kind", KindName(element.kind)},
+                     {"text", Q(element.text)},
+                     {"back", static_cast<double>(element.back)}};
+  if (element.back < 0x80000000u) {
+    // 0x00BBGGRR as #RRGGBB for dashboards.
+    char rgb[8];
+    std::snprintf(rgb, sizeof rgb, "#%02X%02X%02X", element.back & 0xFF, (element.back >> 8) & 0xFF,
+                  (element.back >> 16) & 0xFF);
+    object.insert("rgb", rgb);
+  }
+  if (element.kind == ElementView::Kind::Timer) object.insert("interval", element.interval);
+  return Compact(object);
+}
+
+std::string StateJson(std::string_view name, const StateView& state) {
+  return Compact(QJsonObject{{"name", Q(name)}, {"kind", Q(state.kind)}, {"value", Q(state.value)}});
+}
+
+std::string RefusalJson(std::string_view topic, std::string_view reason) {
+  return Compact(QJsonObject{{"topic", Q(topic)}, {"reason", Q(reason)}});
+}
+
+std::string FatalJson(int number, std::string_view message) {
+  return Compact(QJsonObject{{"fatal", true}, {"number", number}, {"message", Q(message)}});
+}
+
+std::optional<TypeCommand> ParseTypePayload(std::string_view payload, std::string& error) {
+  QJsonParseError parseError{};
+  const QJsonDocument document = QJsonDocument::fromJson(
+      QByteArray(payload.data(), static_cast<qsizetype>(payload.size())), &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    error = "bad JSON at offset " + std::to_string(parseError.offset) + ": " +
+            parseError.errorString().toStdString() + R"( (want {"name": "FIELD", "text": "TEXT"}))";
+    return std::nullopt;
+  }
+  if (!document.isObject()) {
+    error = R"(want a JSON object {"name": "FIELD", "text": "TEXT"})";
+    return std::nullopt;
+  }
+  const QJsonObject object = document.object();
+  const QJsonValue name = object.value("name"), text = object.value("text");
+  if (!name.isString() || !text.isString()) {
+    error = R"("name" and "text" must both be strings: {"name": "FIELD", "text": "TEXT"})";
+    return std::nullopt;
+  }
+  return TypeCommand{name.toString().toStdString(), text.toString().toStdString()};
+}
+
+bool IsNumberText(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty() || text.size() > 64) return false;
+  // from_chars reads the point whatever the process locale says (strtod would
+  // follow it); it takes no leading '+'.
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The JSON the mount publishes and the payloads it accepts. Incoming payloads
+// are bounded and checked before anything looks inside them.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "control/panel_access.h"
+
+// Larger incoming payloads are refused unread.
+inline constexpr std::size_t kMaxCommandPayload = 64 * 1024;
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
+// {"name", "kind", "text", "back"} (+ "interval" for timers). `back` is the
+// colour as the panel stores it (0x00BBGGRR, or 0x80000000 + a system colour
+// role), `rgb` the same as "#RRGGBB" when it is a plain colour.
+std::string ElementJson(const ElementView& element);
+// {"name", "kind", "value"}: the answer on state/NAME.
+std::string StateJson(std::string_view name, const StateView& state);
+// {"topic", "reason"}: a refused command.
+std::string RefusalJson(std::string_view topic, std::string_view reason);
+// {"fatal": true, "number", "message"}: the error that ends the program.
+std::string FatalJson(int number, std::string_view message);
+
+struct TypeCommand {
+  std::string name;
+  std::string text;
+};
+// {"name": "...", "text": "..."} with both members strings; nullopt and
+// `error` otherwise.
+std::optional<TypeCommand> ParseTypePayload(std::string_view payload, std::string& error);
+
+// A decimal number as a home-automation number entity sends it ("5", "-2.5",
+// "1e1"); surrounding blanks allowed.
+bool IsNumberText(std::string_view text);
