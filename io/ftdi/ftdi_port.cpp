@@ -117,8 +117,14 @@ bool FtdiPort::open() {
 
 void FtdiPort::close() {
   if (open_) {
-    // Back to the UART/FIFO roles, so the board is a serial adapter again.
-    ftdi_set_bitmode(ftdi_, 0, BITMODE_RESET);
+    // Stays in bit-bang mode on purpose: the pins keep the last byte written,
+    // as a parallel port's data lines do, which is what the panel promises on
+    // closing. Resetting the bit mode would hand the pins back to the UART,
+    // whose TXD idles high (and RTS#/DTR# follow the modem lines): a coil
+    // would be switched on after the panel ends, and stay on, heating. So
+    // only the USB interface is released and the handle closed: neither
+    // sends anything to the chip. The next open sets bit-bang mode again
+    // and writes 0.
     ftdi_usb_close(ftdi_);
   }
   open_ = false;

@@ -31,8 +31,8 @@ class FtdiPort : public PortOutput {
   // Opens the first matching board, makes all eight bits outputs and sets
   // them low.
   bool open() override;
-  // Leaves bit-bang mode (the pins return to their UART/FIFO roles) and
-  // closes the board.
+  // Releases the board but leaves it in bit-bang mode: the pins keep the last
+  // byte written (see the .cpp for why not back to UART mode).
   void close() override;
   // One byte to the pins per call; `address` and `width` name the parallel
   // port's register and mean nothing here.

@@ -60,11 +60,16 @@ TEST_F(FtdiPortTest, OpensInBitBangWithAllOutputsLowAndWritesOneBytePerWrite) {
   EXPECT_THAT(fake.writeSizes, ElementsAre(1, 1, 1, 1, 1));
 
   port.close();
-  EXPECT_THAT(fake.bitModes, ElementsAre(BitMode{0xFF, BITMODE_BITBANG}, BitMode{0x00, BITMODE_RESET}));
-  EXPECT_EQ(fake.openBoards, 0);
+  // Closing keeps bit-bang mode and writes nothing: the pins keep the last
+  // byte (0xFF here), as a parallel port's lines do. Leaving bit-bang mode
+  // would let the UART's TXD idle high and switch a coil on.
+  EXPECT_THAT(fake.bitModes, ElementsAre(BitMode{0xFF, BITMODE_BITBANG}));
+  EXPECT_EQ(fake.bytes.back(), 0xFF);
+  EXPECT_EQ(fake.bytes.size(), 5u);
+  EXPECT_EQ(fake.openBoards, 0) << "the USB interface is released";
   EXPECT_EQ(fake.contexts, 0);
   port.close();
-  EXPECT_EQ(fake.bitModes.size(), 2u) << "a second close does nothing";
+  EXPECT_EQ(fake.openBoards, 0) << "a second close does nothing";
   EXPECT_FALSE(port.write(888, 1, 1));
   EXPECT_THAT(diagnostics.str(), HasSubstr("write to the FTDI board while it is not open"));
 }
