@@ -29,11 +29,11 @@ std::optional<PortChoice> ParsePortChoice(const std::string& text, std::string* 
   std::string error;
   if (text == "gpio" || text.rfind("gpio:", 0) == 0) {
     choice.backend = PortChoice::Backend::Gpio;
-    const auto gpio = ParseGpioSpec(text.size() > 5 ? std::string_view(text).substr(5) : "", error);
+    const auto gpio = ParseGpioChoice(text.size() > 5 ? std::string_view(text).substr(5) : "", error);
     if (gpio) choice.gpio = *gpio;
   } else if (text == "ftdi" || text.rfind("ftdi:", 0) == 0) {
     choice.backend = PortChoice::Backend::Ftdi;
-    const auto ftdi = ParseFtdiSpec(std::string_view(text).substr(4), error);
+    const auto ftdi = ParseFtdiChoice(std::string_view(text).substr(4), error);
     if (ftdi) choice.ftdi = *ftdi;
   } else if (text == "serial" || text.rfind("serial:", 0) == 0) {
     choice.backend = PortChoice::Backend::Serial;

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "io/ftdi/ftdi_spec.h"
-#include "io/gpio/gpio_spec.h"
+#include "io/ftdi/ftdi_choice.h"
+#include "io/gpio/gpio_choice.h"
 
 struct PortChoice {
   enum class Backend { Simulated, Ppdev, DirectIo, Gpio, Ftdi, Serial };
@@ -12,8 +12,8 @@ struct PortChoice {
   bool failInitialize = false;  // sim:fail-init
   long failWrite = 0;           // sim:fail-write=N (0: never)
   std::string device;           // ppdev:DEVICE (empty: find the port at 888), serial:DEVICE
-  GpioSpec gpio;                // gpio[:CHIP[:L0,...,L7]]
-  FtdiSpec ftdi;                // ftdi[:SERIAL]
+  GpioChoice gpio;                // gpio[:CHIP[:L0,...,L7]]
+  FtdiChoice ftdi;                // ftdi[:SERIAL]
 };
 
 // "sim", "sim:fail-init", "sim:fail-write=N", "ppdev", "ppdev:DEVICE", "io",

@@ -179,7 +179,7 @@ std::span<const LayoutItem> LayoutItems() { return kItems; }
 std::span<const LayoutLine> LayoutLines() { return kLines; }
 std::span<const std::string_view> FocusOrder() { return kFocusOrder; }
 
-FontSpec Font(char letter) {
+FontStyle Font(char letter) {
   switch (letter) {
     case 'B': return {true, 27.75, true};
     case 'C': return {true, 24, true};

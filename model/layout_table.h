@@ -47,7 +47,7 @@ struct LayoutLine {
   int x1, y1, x2, y2;
 };
 
-struct FontSpec {
+struct FontStyle {
   bool serif;  // Times New Roman (else MS Sans Serif).
   double points;
   bool bold;
@@ -64,4 +64,4 @@ std::span<const LayoutItem> LayoutItems();
 std::span<const LayoutLine> LayoutLines();
 // Focusable elements in keyboard focus order; the first has the focus at start.
 std::span<const std::string_view> FocusOrder();
-FontSpec Font(char letter);
+FontStyle Font(char letter);

@@ -37,7 +37,7 @@ void paintField(QLineEdit* field, Colour back, std::optional<Colour> fore = std:
 }  // namespace
 
 QFont PanelFont(char letter) {
-  const FontSpec wanted = Font(letter);
+  const FontStyle wanted = Font(letter);
   QFont font(wanted.serif ? "Liberation Serif" : "Liberation Sans");
   font.setStyleHint(wanted.serif ? QFont::Serif : QFont::SansSerif);
   font.setPixelSize(qRound(wanted.points * 96.0 / 72.0));

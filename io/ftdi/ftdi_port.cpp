@@ -40,7 +40,7 @@ std::string FtdiPort::boardDescription() const {
     for (const Board& board : kBoards)
       text << (&board == kBoards ? "" : " or ") << board.chips << " 0403:" << board.product;
   }
-  if (!spec_.serial.empty()) text << " with serial number " << spec_.serial;
+  if (!choice_.serial.empty()) text << " with serial number " << choice_.serial;
   return text.str();
 }
 
@@ -63,7 +63,7 @@ void FtdiPort::reportOpenFailure(int result, const std::string& reason) {
 }
 
 bool FtdiPort::openBoard() {
-  const char* serial = spec_.serial.empty() ? nullptr : spec_.serial.c_str();
+  const char* serial = choice_.serial.empty() ? nullptr : choice_.serial.c_str();
   int result = kNotFound;
   std::string reason;
   for (const Board& board : kBoards) {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "io/ftdi/ftdi_spec.h"
+#include "io/ftdi/ftdi_choice.h"
 #include "io/port_output.h"
 
 struct ftdi_context;
@@ -23,7 +23,7 @@ class FtdiPort : public PortOutput {
   };
   static constexpr Board kBoards[] = {{0x6001, "FT232R/FT245R"}, {0x6014, "FT232H"}};
 
-  FtdiPort(FtdiSpec spec, std::ostream& diagnostics) : spec_(std::move(spec)), diagnostics_(diagnostics) {}
+  FtdiPort(FtdiChoice choice, std::ostream& diagnostics) : choice_(std::move(choice)), diagnostics_(diagnostics) {}
   ~FtdiPort() override { close(); }
   FtdiPort(const FtdiPort&) = delete;
   FtdiPort& operator=(const FtdiPort&) = delete;
@@ -44,7 +44,7 @@ class FtdiPort : public PortOutput {
   // "FT232R/FT245R 0403:6001 serial A50285BI", for the messages.
   std::string boardDescription() const;
 
-  FtdiSpec spec_;
+  FtdiChoice choice_;
   std::ostream& diagnostics_;
   ftdi_context* ftdi_ = nullptr;
   const Board* board_ = nullptr;  // Which product id answered.

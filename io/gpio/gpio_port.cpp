@@ -29,8 +29,8 @@ bool IsNumber(const std::string& text) {
 
 }  // namespace
 
-GpioPort::GpioPort(GpioSpec spec, std::ostream& diagnostics)
-    : spec_(std::move(spec)), diagnostics_(diagnostics), lines_(std::make_unique<gpiod_line_bulk>()) {}
+GpioPort::GpioPort(GpioChoice choice, std::ostream& diagnostics)
+    : choice_(std::move(choice)), diagnostics_(diagnostics), lines_(std::make_unique<gpiod_line_bulk>()) {}
 
 GpioPort::~GpioPort() { close(); }
 
@@ -43,7 +43,7 @@ std::string GpioPort::chipDescription() const {
 }
 
 bool GpioPort::openChip() {
-  const std::string& chip = spec_.chip;
+  const std::string& chip = choice_.chip;
   if (!chip.empty()) {
     // gpiod_chip_open_by_name puts /dev/ in front; a label needs the search.
     const bool byName = IsNumber(chip) || chip.rfind("gpiochip", 0) == 0;
@@ -105,7 +105,7 @@ void GpioPort::reportBusyLines() {
     gpiod_line* line = lines_->lines[bit];
     if (!gpiod_line_is_used(line)) continue;
     const char* consumer = gpiod_line_consumer(line);
-    diagnostics_ << "stepper-panel: line " << spec_.lines[bit] << " of " << chipDescription() << " (data bit "
+    diagnostics_ << "stepper-panel: line " << choice_.lines[bit] << " of " << chipDescription() << " (data bit "
                  << bit << ") is in use";
     if (consumer != nullptr && *consumer != '\0') diagnostics_ << " by \"" << consumer << "\"";
     diagnostics_ << "; stop the program that holds it (for a kernel driver, remove its overlay from "
@@ -120,7 +120,7 @@ void GpioPort::reportBusyLines() {
 
 bool GpioPort::requestLines() {
   gpiod_line_bulk_init(lines_.get());
-  std::array<unsigned, 8> offsets = spec_.lines;  // The v1 call takes them non-const.
+  std::array<unsigned, 8> offsets = choice_.lines;  // The v1 call takes them non-const.
   errno = 0;
   if (gpiod_chip_get_lines(chip_, offsets.data(), offsets.size(), lines_.get()) != 0) {
     const int error = errno;

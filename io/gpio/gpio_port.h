@@ -1,14 +1,14 @@
 #pragma once
 // The eight output lines on a GPIO chip through libgpiod (the v1 C API of
 // Debian 12 and Raspberry Pi OS bookworm): data bit n drives line
-// spec.lines[n]. No root needed: the chips belong to the `gpio` group on
+// choice.lines[n]. No root needed: the chips belong to the `gpio` group on
 // Raspberry Pi OS. Every failure answers false and says on `diagnostics`
 // which chip failed and what to do.
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "io/gpio/gpio_spec.h"
+#include "io/gpio/gpio_choice.h"
 #include "io/port_output.h"
 
 struct gpiod_chip;
@@ -19,7 +19,7 @@ class GpioPort : public PortOutput {
   // The name the lines are requested under, as `gpioinfo` shows it.
   static constexpr const char* kConsumer = "stepper-panel";
 
-  GpioPort(GpioSpec spec, std::ostream& diagnostics);
+  GpioPort(GpioChoice choice, std::ostream& diagnostics);
   ~GpioPort() override;
   GpioPort(const GpioPort&) = delete;
   GpioPort& operator=(const GpioPort&) = delete;
@@ -39,7 +39,7 @@ class GpioPort : public PortOutput {
   // "gpiochip0 [pinctrl-bcm2711]", for the messages.
   std::string chipDescription() const;
 
-  GpioSpec spec_;
+  GpioChoice choice_;
   std::ostream& diagnostics_;
   gpiod_chip* chip_ = nullptr;
   std::unique_ptr<gpiod_line_bulk> lines_;

@@ -32,19 +32,19 @@ class FtdiPortTest : public ::testing::Test {
   std::ostringstream diagnostics;
 };
 
-TEST(FtdiSpec, SerialNumberIsOptionalAndChecked) {
+TEST(FtdiChoice, SerialNumberIsOptionalAndChecked) {
   std::string error;
-  EXPECT_EQ(ParseFtdiSpec("", error)->serial, "");
-  EXPECT_EQ(ParseFtdiSpec(":A50285BI", error)->serial, "A50285BI");
-  EXPECT_EQ(ParseFtdiSpec(":FT:X-1", error)->serial, "FT:X-1");
+  EXPECT_EQ(ParseFtdiChoice("", error)->serial, "");
+  EXPECT_EQ(ParseFtdiChoice(":A50285BI", error)->serial, "A50285BI");
+  EXPECT_EQ(ParseFtdiChoice(":FT:X-1", error)->serial, "FT:X-1");
   for (const char* bad : {":", ": A5", ":A5 0", "x", ":\t", "A50285BI"}) {
     SCOPED_TRACE(bad);
     error.clear();
-    EXPECT_FALSE(ParseFtdiSpec(bad, error));
+    EXPECT_FALSE(ParseFtdiChoice(bad, error));
     EXPECT_THAT(error, HasSubstr("ftdi"));
   }
-  EXPECT_TRUE(ParseFtdiSpec(":" + std::string(64, 'A'), error));
-  EXPECT_FALSE(ParseFtdiSpec(":" + std::string(65, 'A'), error));
+  EXPECT_TRUE(ParseFtdiChoice(":" + std::string(64, 'A'), error));
+  EXPECT_FALSE(ParseFtdiChoice(":" + std::string(65, 'A'), error));
 }
 
 TEST_F(FtdiPortTest, OpensInBitBangWithAllOutputsLowAndWritesOneBytePerWrite) {

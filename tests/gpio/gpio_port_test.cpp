@@ -132,7 +132,7 @@ TEST_F(GpioPortTest, OpenFailuresNameTheChipAndTheFix) {
     const char* name;
     std::vector<fake_gpiod::Chip> chips;
     std::map<std::string, int> failures;
-    GpioSpec spec;
+    GpioChoice choice;
     std::vector<std::string> says;
   };
   const Case cases[] = {
@@ -210,7 +210,7 @@ TEST_F(GpioPortTest, OpenFailuresNameTheChipAndTheFix) {
     diagnostics.str("");
     fake.chips = c.chips;
     fake.failures = c.failures;
-    GpioPort port(c.spec, diagnostics);
+    GpioPort port(c.choice, diagnostics);
     EXPECT_FALSE(port.open());
     for (const std::string& text : c.says) EXPECT_THAT(diagnostics.str(), HasSubstr(text));
     EXPECT_THAT(diagnostics.str(), Not(HasSubstr("by \"\"")));

@@ -25,7 +25,7 @@ inline constexpr std::array<const char*, 3> kHeaderChipLabels = {"pinctrl-rp1", 
 // Opened when none of the labels is found.
 inline constexpr const char* kFallbackGpioChip = "gpiochip0";
 
-struct GpioSpec {
+struct GpioChoice {
   // Empty: the header chip found by label, else gpiochip0. "gpiochipN" or a
   // bare number N: /dev/gpiochipN. Anything else: the chip with that label.
   std::string chip;
@@ -37,4 +37,4 @@ struct GpioSpec {
 // or ":L0,...,L7" (the default chip with other lines). Empty, with `error`
 // saying what is wrong, for anything else: not eight lines, a line that is not
 // a number below 1024, a line named twice.
-std::optional<GpioSpec> ParseGpioSpec(std::string_view text, std::string& error);
+std::optional<GpioChoice> ParseGpioChoice(std::string_view text, std::string& error);

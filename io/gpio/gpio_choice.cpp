@@ -1,4 +1,4 @@
-#include "io/gpio/gpio_spec.h"
+#include "io/gpio/gpio_choice.h"
 
 #include <charconv>
 
@@ -43,11 +43,11 @@ bool ParseLines(std::string_view text, std::array<unsigned, 8>& lines, std::stri
 
 }  // namespace
 
-std::optional<GpioSpec> ParseGpioSpec(std::string_view text, std::string& error) {
-  GpioSpec spec;
+std::optional<GpioChoice> ParseGpioChoice(std::string_view text, std::string& error) {
+  GpioChoice choice;
   const std::size_t colon = text.find(':');
-  spec.chip = std::string(text.substr(0, colon));
-  if (colon == std::string_view::npos) return spec;
-  if (!ParseLines(text.substr(colon + 1), spec.lines, error)) return std::nullopt;
-  return spec;
+  choice.chip = std::string(text.substr(0, colon));
+  if (colon == std::string_view::npos) return choice;
+  if (!ParseLines(text.substr(colon + 1), choice.lines, error)) return std::nullopt;
+  return choice;
 }

@@ -3,13 +3,13 @@
 
 #include <set>
 
-#include "io/gpio/gpio_spec.h"
+#include "io/gpio/gpio_choice.h"
 
 namespace {
 
 using Lines = std::array<unsigned, 8>;
 
-TEST(GpioSpec, AcceptsChipsAndLineLists) {
+TEST(GpioChoice, AcceptsChipsAndLineLists) {
   struct Case {
     const char* text;
     const char* chip;
@@ -27,14 +27,14 @@ TEST(GpioSpec, AcceptsChipsAndLineLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
-    const auto spec = ParseGpioSpec(c.text, error);
-    ASSERT_TRUE(spec) << error;
-    EXPECT_EQ(spec->chip, c.chip);
-    EXPECT_EQ(spec->lines, c.lines);
+    const auto choice = ParseGpioChoice(c.text, error);
+    ASSERT_TRUE(choice) << error;
+    EXPECT_EQ(choice->chip, c.chip);
+    EXPECT_EQ(choice->lines, c.lines);
   }
 }
 
-TEST(GpioSpec, RefusesBadLineListsSayingWhy) {
+TEST(GpioChoice, RefusesBadLineListsSayingWhy) {
   struct Case {
     const char* text;
     const char* error;
@@ -56,7 +56,7 @@ TEST(GpioSpec, RefusesBadLineListsSayingWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
-    EXPECT_FALSE(ParseGpioSpec(c.text, error));
+    EXPECT_FALSE(ParseGpioChoice(c.text, error));
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
 }
@@ -64,7 +64,7 @@ TEST(GpioSpec, RefusesBadLineListsSayingWhy) {
 // The documented header map: distinct BCM GPIOs, none of them the ID EEPROM
 // (0, 1), I2C (2, 3), UART (14, 15) or SPI0 (7 to 11) lines, which Raspberry
 // Pi OS may hand to drivers.
-TEST(GpioSpec, DefaultLinesAvoidTheHeadersBusPins) {
+TEST(GpioChoice, DefaultLinesAvoidTheHeadersBusPins) {
   for (unsigned line : kDefaultGpioLines) {
     SCOPED_TRACE(line);
     EXPECT_LE(line, 27u);

@@ -1,4 +1,4 @@
-#include "io/ftdi/ftdi_spec.h"
+#include "io/ftdi/ftdi_choice.h"
 
 #include <algorithm>
 
@@ -8,9 +8,9 @@ namespace {
 constexpr std::size_t kSerialLimit = 64;
 }  // namespace
 
-std::optional<FtdiSpec> ParseFtdiSpec(std::string_view text, std::string& error) {
-  FtdiSpec spec;
-  if (text.empty()) return spec;
+std::optional<FtdiChoice> ParseFtdiChoice(std::string_view text, std::string& error) {
+  FtdiChoice choice;
+  if (text.empty()) return choice;
   if (text.front() != ':') {
     error = "ftdi wants ftdi or ftdi:SERIAL";
     return std::nullopt;
@@ -23,6 +23,6 @@ std::optional<FtdiSpec> ParseFtdiSpec(std::string_view text, std::string& error)
         "`lsusb -v -d 0403:` shows it as iSerial)";
     return std::nullopt;
   }
-  spec.serial = std::string(text);
-  return spec;
+  choice.serial = std::string(text);
+  return choice;
 }
