@@ -19,6 +19,7 @@ stepper_packages+=(libelf-dev)  # simavr reads the firmware ELF through libelf
 stepper_packages+=(libmosquitto-dev)  # The MQTT client library behind --mqtt (mqtt/).
 stepper_packages+=(mosquitto)  # A real broker that the MQTT tests and benchmark start on loopback.
 stepper_packages+=(openssl)  # Makes the test CA and broker certificate for the MQTT TLS test.
+stepper_packages+=(fonts-dejavu-core)  # a serif wider than Liberation Serif: the banner wrap test in other fonts
 
 stepper_install_packages() {
   local missing=() package
@@ -50,4 +51,3 @@ stepper_install_test_locale() {
     echo "Note: no de_DE.UTF-8 locale; the locale tests will be skipped." >&2
   fi
 }
-stepper_packages+=(fonts-dejavu-core)  # a serif wider than Liberation Serif: the banner wrap test in other fonts
