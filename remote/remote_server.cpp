@@ -87,6 +87,13 @@ int RemoteServer::webSocketCount() const {
   return static_cast<int>(std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return !c.isNull(); }));
 }
 
+qint64 RemoteServer::largestBacklog() const {
+  qint64 largest = 0;
+  for (const QPointer<WsClient>& client : clients_)
+    if (!client.isNull()) largest = std::max(largest, client->backlog());
+  return largest;
+}
+
 bool RemoteServer::tokenMatches(std::string_view offered) const { return TokenMatches(offered, settings_.token); }
 
 bool RemoteServer::hostAllowed(const std::string& host) const {

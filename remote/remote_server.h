@@ -39,6 +39,8 @@ class RemoteServer : public QObject {
   QString panelUrl() const;
   int connectionCount() const { return connections_; }
   int webSocketCount() const;
+  // The most bytes waiting to be written to any one WebSocket client.
+  qint64 largestBacklog() const;
   // Writes out what every client still has queued, waiting at most `limit`:
   // before the program ends after a fatal error.
   void flushClients(std::chrono::milliseconds limit);

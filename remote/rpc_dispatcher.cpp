@@ -65,9 +65,15 @@ std::string RpcDispatcher::handle(std::string_view body, RpcChannel& channel) {
   QJsonParseError parseError{};
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray(body.data(), static_cast<qsizetype>(body.size())), &parseError);
-  if (parseError.error != QJsonParseError::NoError)
+  if (parseError.error != QJsonParseError::NoError) {
+    // Qt reads only arrays and objects at the top; a lone number or string
+    // is JSON all the same, just not a call.
+    const QByteArray wrapped = "[" + QByteArray(body.data(), static_cast<qsizetype>(body.size())) + "]";
+    if (!QJsonDocument::fromJson(wrapped).isNull())
+      return ErrorText(rpc_error::kInvalidRequest, "a call must be a JSON object");
     return ErrorText(rpc_error::kParse, "the request is not JSON: " + parseError.errorString() + " at byte " +
                                             QString::number(parseError.offset));
+  }
   if (document.isObject()) {
     const QJsonObject response = call(document.object(), channel);
     return response.isEmpty() ? std::string() : compact(QJsonDocument(response));

@@ -61,6 +61,8 @@ bool WsClient::hasUnsent() const {
   return !closed_ && (!queue_.empty() || socket_->bytesToWrite() > 0);
 }
 
+qint64 WsClient::backlog() const { return closed_ ? 0 : socket_->bytesToWrite(); }
+
 void WsClient::received(const QString& message) {
   idle_.start();
   if (!authenticated_) {

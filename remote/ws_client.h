@@ -26,6 +26,7 @@ class WsClient : public QObject, private RpcChannel {
   void notify(const QueuedNotification& notification);
   // True while queued notifications or written bytes are still on their way.
   bool hasUnsent() const;
+  qint64 backlog() const;
 
  private:
   void received(const QString& message);
