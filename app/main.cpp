@@ -6,7 +6,7 @@
 
 #include "app/options.h"
 #include "batch/batch_mode.h"
-#include "sound/sound_files.h"
+#include "io/sound_files.h"
 
 #ifdef STEPPER_HAVE_WINDOW
 #include "app/window_mode.h"

@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "batch/virtual_time.h"
+#include "io/virtual_time.h"
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error) {
   Options options;

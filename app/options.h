@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
-#include "port/port_choice.h"
+#include "io/clock.h"
+#include "io/port_choice.h"
 
 struct Options {
   bool help = false;

@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include <stdexcept>
-#include "sound/qt_sound_player.h"
+
+#include "window/place_beside.h"
+#include "window/qt_sound_player.h"
 
 void ReportFatalAndExit(const ProgramError& error) {
   std::cerr << "stepper-panel: error " << error.number() << ": " << error.message() << '\n';
@@ -19,53 +21,48 @@ void ReportFatalAndExit(const ProgramError& error) {
 
 WindowSession::WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal)
     : soundFiles_(SoundFiles::ForThisProgram(options.soundsDir)),
-      player1_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
-      player2_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
+      firstPlayer_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
+      secondPlayer_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
       onFatal_(onFatal ? std::move(onFatal) : ReportFatalAndExit) {
   std::string error;
   port_ = PortStack::Make({options.port, options.tracePath}, clock_, RealSystemCalls(), std::cerr, error);
   if (!port_) throw std::runtime_error(error);
-  port_->listen([this](std::chrono::microseconds time, std::uint8_t lines) {
-    mount_.apply(lines);
-    lineHistory_.record(time, lines);
-  });
-  form_ = std::make_unique<Form1>(Platform{port_->library(), *player1_, *player2_, clock_, pump_, *this});
-  // The window exists, every element at its initial value, before start-up.
-  window_ = std::make_unique<PanelWindow>(*form_);
+  controller_ = std::make_unique<Controller>(
+      Platform{port_->output(), *firstPlayer_, *secondPlayer_, clock_, pump_, [this] { closeWindows(); }});
+  access_ = std::make_unique<ControllerAccess>(*controller_);
+  // The windows exist, every element at its initial value, before start-up.
+  window_ = std::make_unique<PanelWindow>(*access_);
   if (options.port.backend == PortChoice::Backend::Simulated && options.mountWindow)
-    mountWindow_ = std::make_unique<MountWindow>(mount_, lineHistory_, *form_, clock_);
-  connect(window_.get(), &PanelWindow::clicked, this,
-          [this](Element* element) { runHandler([this, element] { form_->click(*element); }); });
+    mountWindow_ = std::make_unique<MountWindow>(*access_, clock_);
+  connect(window_.get(), &PanelWindow::clicked, this, [this](const QString& element) {
+    runHandler([this, name = element.toStdString()] { access_->click(name); });
+  });
   connect(window_.get(), &PanelWindow::closeRequested, this, [this] {
-    runHandler([this] { form_->UnloadWindow(); });
+    runHandler([this] { access_->close(); });
     emit finished(0);
   });
 
   // Precise timers: the coarse default may fire up to 5% early.
+  const PanelModel& panel = controller_->panel();
   stepTimer_.setTimerType(Qt::PreciseTimer);
-  stepTimer_.setInterval(form_->Timer1.Interval());
+  stepTimer_.setInterval(panel.stepTimer.interval());
   statusTimer_.setTimerType(Qt::PreciseTimer);
-  statusTimer_.setInterval(form_->Timer2_SECOND.Interval());
-  connect(&stepTimer_, &QTimer::timeout, this, [this] { runHandler([this] { form_->Timer1_Timer(); }); });
-  connect(&statusTimer_, &QTimer::timeout, this,
-          [this] { runHandler([this] { form_->Timer2_SECOND_Timer(); }); });
+  statusTimer_.setInterval(panel.statusTimer.interval());
+  connect(&stepTimer_, &QTimer::timeout, this, [this] { runHandler([this] { access_->stepTick(); }); });
+  connect(&statusTimer_, &QTimer::timeout, this, [this] { runHandler([this] { access_->statusTick(); }); });
 }
 
 WindowSession::~WindowSession() {
-  // The windows observe the form: they go first.
+  // The windows observe the controller: they go first.
   mountWindow_.reset();
   window_.reset();
 }
 
 bool WindowSession::start() {
-  runHandler([this] { form_->Form_Load(); });
+  runHandler([this] { access_->start(); });
   if (dead_) return false;
   window_->show();
-  if (mountWindow_) {
-    // Beside the panel, as far as the window system lets us place it.
-    mountWindow_->move(window_->frameGeometry().topRight() + QPoint(12, 0));
-    mountWindow_->show();
-  }
+  if (mountWindow_) PlaceBeside(*mountWindow_, *window_);
   // The first ticks come only after start-up has returned.
   stepTimer_.start();
   statusTimer_.start();
@@ -91,8 +88,8 @@ void WindowSession::fatal(const ProgramError& error) {
   emit finished(1);
 }
 
-void WindowSession::closeWindow() {
+void WindowSession::closeWindows() {
   pump_.windowClosed();
   if (mountWindow_) mountWindow_->close();
-  if (window_) window_->closeWindow();
+  if (window_) window_->closeByProgram();
 }

@@ -7,32 +7,33 @@
 #include <memory>
 
 #include "app/options.h"
-#include "core/form1.h"
-#include "core/system_clock.h"
-#include "mount/mount_window.h"
-#include "panel/window/panel_window.h"
-#include "panel/window/qt_event_pump.h"
-#include "port/port_stack.h"
-#include "sound/sound_files.h"
+#include "control/controller.h"
+#include "control/controller_access.h"
+#include "io/port_stack.h"
+#include "io/sound_files.h"
+#include "io/system_clock.h"
+#include "model/program_error.h"
+#include "window/mount_window.h"
+#include "window/panel_window.h"
+#include "window/qt_event_pump.h"
 
-class WindowSession : public QObject, private WindowHost {
+class WindowSession : public QObject {
   Q_OBJECT
  public:
   // `onFatal` reports an error that escaped a handler; the session is dead
   // afterwards. The default shows a message box and ends the program. Throws
   // std::runtime_error when the port trace cannot be written.
-  WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal = {});
+  explicit WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal = {});
   ~WindowSession() override;
 
-  // Start-up (Form_Load), then the window shows and the timers run. False
-  // when start-up failed (the error has been reported).
+  // Start-up, then the window shows and the timers run. False when start-up
+  // failed (the error has been reported).
   bool start();
 
-  Form1& form() { return *form_; }
+  PanelAccess& panel() { return *access_; }
   PanelWindow& window() { return *window_; }
   // The simulated mount's window, when there is one.
   MountWindow* mountWindow() { return mountWindow_.get(); }
-  const MountModel& mount() const { return mount_; }
   // Runs one event's handler at the event boundary: an escaping error is
   // reported, a window closed during a wait ends the handler quietly.
   void runHandler(const std::function<void()>& handler);
@@ -42,19 +43,18 @@ class WindowSession : public QObject, private WindowHost {
   void finished(int status);
 
  private:
-  void closeWindow() override;
+  void closeWindows();
   void fatal(const ProgramError& error);
 
   SystemClock clock_;
   QtEventPump pump_{clock_};
   std::unique_ptr<PortStack> port_;
-  MountModel mount_;
-  LineHistory lineHistory_{std::chrono::seconds(10)};
-  std::unique_ptr<MountWindow> mountWindow_;
   SoundFiles soundFiles_;
-  std::unique_ptr<SoundPlayer> player1_, player2_;
+  std::unique_ptr<SoundPlayer> firstPlayer_, secondPlayer_;
+  std::unique_ptr<Controller> controller_;
+  std::unique_ptr<ControllerAccess> access_;
   std::unique_ptr<PanelWindow> window_;
-  std::unique_ptr<Form1> form_;
+  std::unique_ptr<MountWindow> mountWindow_;
   QTimer stepTimer_, statusTimer_;
   std::function<void(const ProgramError&)> onFatal_;
   bool dead_ = false;

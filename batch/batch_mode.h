@@ -4,8 +4,8 @@
 #include <iosfwd>
 #include <string>
 
-#include "core/platform.h"
-#include "port/port_choice.h"
+#include "io/clock.h"
+#include "io/port_choice.h"
 
 struct BatchOptions {
   std::string scriptPath;  // "-" reads standard input.

@@ -3,22 +3,20 @@
 #include <string>
 #include <string_view>
 
-#include "port/recording_port.h"
-#include "sound/recording_sound_player.h"
+#include "control/panel_access.h"
+#include "io/recording_port.h"
+#include "io/recording_sound_player.h"
 
-class Element;
-class Form1;
 
 // A text in double quotes, with \" \\ \r \n \t and other control bytes as \xHH.
 std::string Quoted(std::string_view text);
 // `NAME text="..." back=N`, `NAME caption="..." back=N`, `NAME back=N` or
 // `NAME interval=N`; empty for an element with nothing to show.
-std::string ShowLine(const Element& element);
+std::string ShowLine(const ElementView& element);
 std::string PortLine(const PortCall& call);
 // `sound T PLAYER FILE` for a Play, empty for other player commands.
 std::string SoundLine(const SoundCommand& command);
 // `mount H STEPS DEGREES V STEPS DEGREES FAULTS`: the simulated mount's rotors.
 std::string MountLine(const struct MountModel& mount);
-// `NAME empty`, `NAME int V`, `NAME double V` or `NAME float V`; empty when
-// the controller has no state variable of that name.
-std::string StateLine(const Form1& form, std::string_view name);
+// `NAME empty`, `NAME int V`, `NAME double V` or `NAME float V`.
+std::string StateLine(std::string_view name, const StateView& value);

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "batch/report.h"
-#include "core/form1.h"
+#include "control/panel_access.h"
 
 namespace {
 
@@ -35,24 +35,23 @@ void expectEnd(const std::string& rest, int line) {
     throw ScriptError(line, "unexpected \"" + rest + "\" at the end of the line");
 }
 
-Element& element(Form1& form, const std::string& name, int line) {
+ElementView element(const PanelAccess& panel, const std::string& name, int line) {
   if (name.empty()) throw ScriptError(line, "an element name is missing");
-  Element* e = form.find(name);
-  if (e == nullptr) throw ScriptError(line, "no element named \"" + name + "\"");
-  return *e;
+  auto view = panel.show(name);
+  if (!view) throw ScriptError(line, "no element named \"" + name + "\"");
+  return *view;
 }
 
 // `click NAME` or `type NAME TEXT`, alone or after `at MS`.
-void parseAction(const std::string& verb, std::string rest, Form1& form, ScriptLine& out) {
+void parseAction(const std::string& verb, std::string rest, const PanelAccess& panel, ScriptLine& out) {
   out.name = nextWord(rest);
-  Element& e = element(form, out.name, out.number);
+  const ElementView e = element(panel, out.name, out.number);
   if (verb == "click") {
-    const ElementKind kind = e.kind();
-    if (kind != ElementKind::Button && kind != ElementKind::PictureButton)
+    if (e.kind != ElementView::Kind::Button && e.kind != ElementView::Kind::Picture)
       throw ScriptError(out.number, out.name + " has no Click event");
     expectEnd(rest, out.number);
   } else {
-    if (e.kind() != ElementKind::EntryField)
+    if (e.kind != ElementView::Kind::Field)
       throw ScriptError(out.number, out.name + " is not an entry field");
     out.text = rest;
   }
@@ -60,7 +59,7 @@ void parseAction(const std::string& verb, std::string rest, Form1& form, ScriptL
 
 }  // namespace
 
-std::vector<ScriptLine> ParseScript(std::istream& in, Form1& form) {
+std::vector<ScriptLine> ParseScript(std::istream& in, const PanelAccess& panel) {
   std::vector<ScriptLine> script;
   std::string raw;
   for (int number = 1; std::getline(in, raw); ++number) {
@@ -74,7 +73,7 @@ std::vector<ScriptLine> ParseScript(std::istream& in, Form1& form) {
     const std::string verb = nextWord(rest);
     if (verb == "click" || verb == "type") {
       line.command = verb == "click" ? ScriptLine::Command::Click : ScriptLine::Command::Type;
-      parseAction(verb, rest, form, line);
+      parseAction(verb, rest, panel, line);
     } else if (verb == "wait") {
       line.command = ScriptLine::Command::Wait;
       line.ms = milliseconds(nextWord(rest), number);
@@ -86,17 +85,17 @@ std::vector<ScriptLine> ParseScript(std::istream& in, Form1& form) {
       if (action != "click" && action != "type")
         throw ScriptError(number, "at takes a click or type line, not \"" + action + "\"");
       line.action = action == "click" ? ScriptLine::Command::Click : ScriptLine::Command::Type;
-      parseAction(action, rest, form, line);
+      parseAction(action, rest, panel, line);
     } else if (verb == "show") {
       line.command = ScriptLine::Command::Show;
       line.name = nextWord(rest);
-      if (ShowLine(element(form, line.name, number)).empty())
+      if (ShowLine(element(panel, line.name, number)).empty())
         throw ScriptError(number, line.name + " has no attributes to show");
       expectEnd(rest, number);
     } else if (verb == "state") {
       line.command = ScriptLine::Command::State;
       line.name = nextWord(rest);
-      if (StateLine(form, line.name).empty())
+      if (!panel.state(line.name))
         throw ScriptError(number, "no state variable named \"" + line.name + "\"");
       expectEnd(rest, number);
     } else if (verb == "port" || verb == "sounds" || verb == "time" || verb == "mount") {

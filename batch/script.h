@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class Form1;
+class PanelAccess;
 
 struct ScriptLine {
   enum class Command { Click, Type, Wait, At, Show, State, Port, Sounds, Time, Mount };
@@ -28,6 +28,6 @@ class ScriptError : public std::runtime_error {
   int line_;
 };
 
-// Reads and checks every line against the form's elements and state
+// Reads and checks every line against the panel's elements and state
 // variables; throws ScriptError for the first line it cannot understand.
-std::vector<ScriptLine> ParseScript(std::istream& in, Form1& form);
+std::vector<ScriptLine> ParseScript(std::istream& in, const PanelAccess& panel);

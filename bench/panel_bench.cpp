@@ -61,8 +61,8 @@ void runFor(double seconds) {
   QApplication::exec();
 }
 
-void press(WindowSession& session, Element& element) {
-  session.runHandler([&] { session.form().click(element); });
+void press(WindowSession& session, const char* element) {
+  session.runHandler([&] { session.panel().click(element); });
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -79,8 +79,8 @@ int timing(double seconds, const char* label) {
     WindowSession session(options, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
     session.start();
     // A long vertical move: every tick steps, and its vertical write changes the lines.
-    session.form().txt_command_v.setText("30000");
-    press(session, session.form().cmd_V);
+    session.panel().type("txt_command_v", "30000");
+    press(session, "cmd_V");
     runFor(seconds);
   }
   // One line change per tick; the time between them is the tick period.
@@ -127,12 +127,12 @@ int wait(double seconds, bool withMount) {
   const char* which = withMount ? "with the simulated mount's window" : "panel alone";
   WindowSession session(options, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
   session.start();
-  Form1& form = session.form();
+  PanelAccess& panel = session.panel();
   // One quick pass (every target at the origin but B's vertical 1), then the intermission.
-  for (Element* field : {&form.txt_HB, &form.txt_HC, &form.txt_VC}) field->setText("0");
-  form.txt_VB.setText("1");
-  form.txt_CYCLE.setText("1");
-  form.txt_DELAY.setText(std::to_string(seconds + 2));
+  for (const char* field : {"txt_HB", "txt_HC", "txt_VC"}) panel.type(field, "0");
+  panel.type("txt_VB", "1");
+  panel.type("txt_CYCLE", "1");
+  panel.type("txt_DELAY", std::to_string(seconds + 2));
   // The intermission starts when the count shows 1; it runs inside the step
   // tick, so the measuring happens in timer callbacks nested in its wait.
   double cpu0 = -1, waitShare = -1;
@@ -143,14 +143,14 @@ int wait(double seconds, bool withMount) {
   QObject::connect(&measured, &QTimer::timeout,
                    [&] { waitShare = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0) * 100; });
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (form.txt_AUTO.Text() != "1") return;
+    if (panel.show("txt_AUTO")->text != "1") return;
     watch.stop();
     cpu0 = cpuSeconds();
     wall.start();
     measured.start(int(seconds * 1000));
   });
   watch.start();
-  press(session, form.cmd_AUTO);
+  press(session, "cmd_AUTO");
   runFor(seconds + 8);
   std::printf("CPU during a %.0f-s intermission (%s): %.2f %% of a core (goal: under 2 %%)\n", seconds, which,
               waitShare);
@@ -186,10 +186,9 @@ int startup() {
 int memory(double seconds) {
   WindowSession session(Options{}, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
   session.start();
-  Form1& form = session.form();
-  form.txt_CYCLE.setText("32767");
-  form.txt_DELAY.setText("0.5");
-  press(session, form.cmd_AUTO);
+  session.panel().type("txt_CYCLE", "32767");
+  session.panel().type("txt_DELAY", "0.5");
+  press(session, "cmd_AUTO");
   runFor(std::min(seconds, 60.0));
   const long atOneMinute = residentKiB();
   std::printf("resident memory after %.0f s of automation: %.1f MB (goal: under 80 MB)\n",

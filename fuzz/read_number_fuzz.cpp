@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "panel/conversions.h"
+#include "model/conversions.h"
 
 namespace {
 double reference(const std::string& text) {

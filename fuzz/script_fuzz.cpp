@@ -6,16 +6,16 @@
 
 #include "batch/report.h"
 #include "batch/script.h"
-#include "tests/support/headless_panel.h"
+#include "control/headless_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static HeadlessPanel fixture;
+  static HeadlessRig fixture;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   try {
-    for (const ScriptLine& line : ParseScript(in, fixture.form)) {
+    for (const ScriptLine& line : ParseScript(in, fixture.access)) {
       (void)Quoted(line.text);
-      if (line.command == ScriptLine::Command::Show) (void)ShowLine(*fixture.form.find(line.name));
-      if (line.command == ScriptLine::Command::State) (void)StateLine(fixture.form, line.name);
+      if (line.command == ScriptLine::Command::Show) (void)ShowLine(*fixture.access.show(line.name));
+      if (line.command == ScriptLine::Command::State) (void)StateLine(line.name, *fixture.access.state(line.name));
     }
   } catch (const ScriptError& e) {
     if (e.line() < 1) __builtin_trap();

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "panel/layout_table.h"
+#include "model/layout_table.h"
 #include "remote/panel_json.h"
 
 namespace {

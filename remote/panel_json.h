@@ -5,7 +5,7 @@
 #include <string>
 
 #include "control/panel_access.h"
-#include "core/colour.h"
+#include "model/colour.h"
 
 // "#rrggbb" for a colour as the panel stores it. System colours resolve to
 // the light palette the window's Fusion style uses, so the page looks the

@@ -3,7 +3,8 @@
 // freezes, and the command fields give their documented results.
 #include <gtest/gtest.h>
 
-#include "tests/support/headless_panel.h"
+#include "control/headless_rig.h"
+#include "model/conversions.h"
 
 namespace {
 
@@ -24,25 +25,27 @@ const std::vector<std::string> kBadTexts = {
     "\t\r\n",
 };
 
-using Panel = HeadlessPanel;
+// A started panel on the headless rig.
+struct Panel : HeadlessRig {
+  Panel() { start(); }
+};
 
 }  // namespace
 
 TEST(BadInput, EveryFieldEveryButtonNothingEscapes) {
   Panel names;
   std::vector<std::string> fields, clickable;
-  for (Element* e : names.form.elements()) {
-    if (e->kind() == ElementKind::EntryField) fields.push_back(e->name());
-    if (e->kind() == ElementKind::Button || e->kind() == ElementKind::PictureButton)
-      clickable.push_back(e->name());
+  for (const ElementView& e : names.access.panel()) {
+    if (e.kind == ElementView::Kind::Field) fields.push_back(e.name);
+    if (e.kind == ElementView::Kind::Button || e.kind == ElementView::Kind::Picture) clickable.push_back(e.name);
   }
   for (const std::string& field : fields) {
     for (const std::string& text : kBadTexts) {
       Panel panel;
-      panel.form.find(field)->setText(text);
+      panel.type(field, text);
       try {
         for (const std::string& name : clickable) {
-          panel.form.click(*panel.form.find(name));
+          panel.click(name);
           panel.time.runUntil(panel.time.now() + 100);
         }
         panel.time.runUntil(panel.time.now() + 60'000);  // Sequence and automation run out.
@@ -75,16 +78,17 @@ TEST(BadInput, CommandFieldsGiveTheDocumentedResults) {
   };
   for (const auto& c : cases) {
     Panel panel;
-    Form1& form = panel.form;
-    form.txt_command_h.setText(c.text);
-    form.cmd_H_Click();
-    EXPECT_EQ(form.position_command_H.asDouble(), c.horizontalGoal) << '"' << c.text << '"';
-    EXPECT_EQ(form.txt_command_h.Text(), c.horizontalField);
+    panel.type("txt_command_h", c.text);
+    panel.click("cmd_H");
+    EXPECT_EQ(ReadNumber(panel.state("position_command_H")), c.horizontalGoal) << '"' << c.text << '"';
+    EXPECT_EQ(panel.text("txt_command_h"), c.horizontalField);
 
-    form.position_command_V = 9;
-    form.txt_command_v.setText(c.text);
-    form.cmd_V_Click();
-    EXPECT_EQ(form.position_command_V, c.verticalGoal.value_or(9)) << '"' << c.text << '"';
-    EXPECT_EQ(form.txt_command_v.BackColor(), c.verticalGoal ? colour::kLightGray : colour::kRed);
+    panel.type("txt_command_v", "9");
+    panel.click("cmd_V");
+    panel.type("txt_command_v", c.text);
+    panel.click("cmd_V");
+    EXPECT_EQ(panel.state("position_command_V"), std::to_string(c.verticalGoal.value_or(9)))
+        << '"' << c.text << '"';
+    EXPECT_EQ(panel.back("txt_command_v"), c.verticalGoal ? colour::kLightGray : colour::kRed);
   }
 }

@@ -1,8 +1,5 @@
 // Port output, coil patterns, the step tick, power and start-up.
-#include <gtest/gtest.h>
-
-#include "form_fixture.h"
-#include "port/include_dll.h"
+#include "tests/support/rig_fixture.h"
 
 using ::testing::ElementsAre;
 
@@ -10,248 +7,258 @@ namespace {
 constexpr Colour kBack = colour::kWindowBackground;
 constexpr Colour kGreen = colour::kGreen;
 constexpr Colour kWhite = colour::kWhite;
-
-std::vector<Colour> lampColours(Form1& f) {
-  return {f.D0.BackColor(), f.D1.BackColor(), f.D2.BackColor(), f.D3.BackColor(),
-          f.D4.BackColor(), f.D5.BackColor(), f.D6.BackColor(), f.D7.BackColor()};
-}
 }  // namespace
 
-TEST_F(FormTest, VbOutWritesOnceOrFailsWithError999) {
-  port.InitializeWinIo();
-  port.takeCalls();
-  Include_dll::vbOut(port, 888, 5);
-  ASSERT_EQ(port.calls().size(), 1u);
-  EXPECT_EQ(port.calls()[0].address, 888);
-  EXPECT_EQ(port.calls()[0].value, 5);
-  EXPECT_EQ(port.calls()[0].width, 1);
-
-  simulated.failWriteNumber(2);
-  port.takeCalls();
+TEST_F(RigTest, AFailedWriteClosesThePortAndRaises999NamingPortAndValue) {
+  startUp();
+  rig.simulated.failWriteNumber(2);  // Start-up wrote the first.
   try {
-    Include_dll::vbOut(port, 888, 5);
+    rig.click("Image_STOP");
     FAIL() << "a failed write must raise error 999";
   } catch (const ProgramError& e) {
     EXPECT_EQ(e.number(), 999);
-    EXPECT_EQ(e.message(), "Error calling vbOut\r\nPort is  888\r\nValue is  5");
+    EXPECT_EQ(e.message(), "Error calling vbOut\r\nPort is  888\r\nValue is  0");
   }
-  ASSERT_EQ(port.calls().size(), 2u);
-  EXPECT_EQ(port.calls()[1].function, PortCall::Function::ShutdownWinIo);
-  EXPECT_EQ(Include_dll::SignedNumberText(-5), "-5");
+  const auto calls = rig.port.takeCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].address, 888);
+  EXPECT_EQ(calls[0].width, 1);
+  EXPECT_EQ(calls[1].function, PortCall::Function::Close);
 }
 
-TEST_F(FormTest, CoilTablesComposeTheirHalfAndLightOneLamp) {
+TEST_F(RigTest, EachPhaseLightsOneCoilPerMotorAndKeepsTheOtherHalf) {
   startUp();
-  form.energy = 1;
+  // Both axes one step further each row: the phase walks 1, 2, 3, 0, and each
+  // write keeps the other motor's nibble.
   const struct {
-    int index, horizontalByte, verticalByte;
+    int steps, horizontalByte, bothBytes;
     std::vector<Colour> lamps;
   } rows[] = {
-      {0, 1, 16 | 1, {kGreen, kWhite, kWhite, kWhite, kGreen, kBack, kBack, kBack}},
       {1, 4, 64 | 4, {kWhite, kWhite, kGreen, kWhite, kBack, kBack, kGreen, kBack}},
-      {2, 2, 32 | 2, {kWhite, kGreen, kWhite, kWhite, kBack, kGreen, kBack, kBack}},
-      {3, 8, 128 | 8, {kWhite, kWhite, kWhite, kGreen, kBack, kBack, kBack, kGreen}},
+      {2, 64 | 2, 32 | 2, {kWhite, kGreen, kWhite, kWhite, kBack, kGreen, kBack, kBack}},
+      {3, 32 | 8, 128 | 8, {kWhite, kWhite, kWhite, kGreen, kBack, kBack, kBack, kGreen}},
+      {4, 128 | 1, 16 | 1, {kGreen, kWhite, kWhite, kWhite, kGreen, kBack, kBack, kBack}},
   };
   for (const auto& row : rows) {
-    form.portD = 0;
-    form.index_H = row.index;
-    form.index_V = static_cast<std::int16_t>(row.index);
-    form.PulseCoilsH();
-    form.PulseCoilsV();
-    EXPECT_THAT(writes(), ElementsAre(row.horizontalByte, row.verticalByte)) << row.index;
-    EXPECT_EQ(lampColours(form), row.lamps) << row.index;
+    enter("txt_command_h", std::to_string(row.steps), "cmd_H");
+    enter("txt_command_v", std::to_string(row.steps), "cmd_V");
+    ticks(1);
+    EXPECT_THAT(writes(), ElementsAre(row.horizontalByte, row.bothBytes)) << row.steps;
+    EXPECT_EQ(lamps(), row.lamps) << row.steps;
+    EXPECT_EQ(rig.state("portD"), std::to_string(row.bothBytes));
   }
-
-  // Each operation keeps the other half: 17 with horizontal phase 2 becomes 18.
-  form.portD = 17;
-  form.index_H = 2;
-  form.PulseCoilsH();
-  EXPECT_THAT(writes(), ElementsAre(18));
-
-  // A phase outside 0..3 changes nothing but still writes the byte.
-  form.index_V = 7;
-  form.PulseCoilsV();
-  EXPECT_THAT(writes(), ElementsAre(18));
-
-  // De-energized: the byte and lamps change, nothing is written.
-  form.energy = 0;
-  form.index_H = 0;
-  form.PulseCoilsH();
-  EXPECT_TRUE(writes().empty());
-  EXPECT_EQ(form.portD.integer(), 17);
-
-  form.DarkenBitLamps();
-  EXPECT_EQ(lampColours(form), std::vector<Colour>(8, kBack));
 }
 
-TEST_F(FormTest, StepTickFollowsWholeAndFractionalCommands) {
+TEST_F(RigTest, DeEnergizedTicksCountButWriteNothing) {
   startUp();
+  enter("txt_command_v", "3", "cmd_V");
+  rig.click("Image_STOP");
+  writes();
+  const auto dark = lamps();
+  ticks(3);
+  EXPECT_EQ(rig.text("txt_actual_v"), "3");
+  EXPECT_EQ(rig.state("index_V"), "3");
+  EXPECT_TRUE(writes().empty());
+  EXPECT_EQ(lamps(), dark);
+}
+
+TEST_F(RigTest, StepTickFollowsWholeAndFractionalCommands) {
+  startUp();
+  // Each command starts where the one before left the axis.
   const struct {
-    double start, command;
+    const char* command;
     std::vector<const char*> shown;
   } cases[] = {
-      {0, 5, {"1", "2", "3", "4", "5", "5"}},
-      {0, 2.5, {"1", "2", "2", "2"}},
-      {5, 2.5, {"4", "3", "2", "2"}},
-      {0, -2.5, {"-1", "-2", "-3", "-3"}},
+      {"5", {"1", "2", "3", "4", "5", "5"}},
+      {"2.5", {"4", "3", "2", "2"}},
+      {"-2.5", {"1", "0", "-1", "-2", "-3", "-3"}},
+      {"0.5", {"-2", "-1", "0", "0"}},
   };
   for (const auto& c : cases) {
-    form.position_actual_H = static_cast<int>(c.start);
-    form.position_command_H = c.command;
+    enter("txt_command_h", c.command, "cmd_H");
     for (const char* expected : c.shown) {
-      form.Timer1_Timer();
-      EXPECT_EQ(form.txt_actual_h.Text(), expected) << c.start << " -> " << c.command;
+      ticks(1);
+      EXPECT_EQ(rig.text("txt_actual_h"), expected) << "towards " << c.command;
     }
   }
-  EXPECT_EQ(form.txt_interval.Text(), "50");
+  EXPECT_EQ(rig.text("txt_interval"), "50");
 }
 
-TEST_F(FormTest, PhaseFollowsThePositionAcrossZero) {
+TEST_F(RigTest, PhaseFollowsThePositionAcrossZeroAndZeroCalcKeepsIt) {
   startUp();
-  form.index_H = 2;
-  form.position_actual_H = 0;
-  form.position_command_H = -4.0;
-  form.index_V = 2;
-  form.position_command_V = -4;
-  std::vector<int> horizontal, vertical;
+  enter("txt_command_h", "2", "cmd_H");
+  enter("txt_command_v", "2", "cmd_V");
+  ticks(2);
+  rig.click("cmd_RESET_H");  // Step 0 now, at phase 2.
+  rig.click("cmd_RESET_V");
+  EXPECT_EQ(rig.state("index_H"), "2");
+  EXPECT_EQ(rig.state("position_actual_H"), "0");
+  enter("txt_command_h", "-4", "cmd_H");
+  enter("txt_command_v", "-4", "cmd_V");
+  std::vector<std::string> horizontal, vertical;
   for (int i = 0; i < 4; ++i) {
-    form.Timer1_Timer();
-    horizontal.push_back(form.index_H.integer());
-    vertical.push_back(form.index_V);
+    ticks(1);
+    horizontal.push_back(rig.state("index_H"));
+    vertical.push_back(rig.state("index_V"));
   }
-  EXPECT_THAT(horizontal, ElementsAre(1, 0, 3, 2));
-  EXPECT_THAT(vertical, ElementsAre(1, 0, 3, 2));
+  EXPECT_THAT(horizontal, ElementsAre("1", "0", "3", "2"));
+  EXPECT_THAT(vertical, ElementsAre("1", "0", "3", "2"));
 
   // A fractional goal: up and back within the tick leaves the phase alone.
-  form.position_actual_H = 2;
-  form.position_command_H = 2.5;
-  const int phase = form.index_H.integer();
-  form.Timer1_Timer();
-  EXPECT_EQ(form.index_H.integer(), phase);
+  enter("txt_command_h", "-3.5", "cmd_H");
+  ticks(1);
+  EXPECT_EQ(rig.text("txt_actual_h"), "-4");
+  EXPECT_EQ(rig.state("index_H"), "2");
 }
 
-TEST_F(FormTest, DeEnergizedTicksCountButWriteNothing) {
+TEST_F(RigTest, FirstEnergizedTickAndTicksAtRest) {
   startUp();
-  form.position_command_V = 3;
-  const auto lamps = lampColours(form);
-  ticks(3);
-  EXPECT_EQ(form.txt_actual_v.Text(), "3");
-  EXPECT_EQ(form.index_V, 3);
-  EXPECT_TRUE(writes().empty());
-  EXPECT_EQ(lampColours(form), lamps);
-}
-
-TEST_F(FormTest, FirstEnergizedTickAfterStopAndTicksAtRest) {
-  startUp();
-  form.position_command_H = 1.0;
-  form.cmd_ENERGIZE_Click();
-  form.Timer1_Timer();  // index_H 1, index_V 0.
+  enter("txt_command_h", "1", "cmd_H");
+  ticks(1);  // Horizontal phase 1, vertical phase 0.
   EXPECT_THAT(writes(), ElementsAre(4, 20));
-  EXPECT_EQ(lampColours(form),
-            (std::vector<Colour>{kWhite, kWhite, kGreen, kWhite, kGreen, kBack, kBack, kBack}));
+  EXPECT_EQ(lamps(), (std::vector<Colour>{kWhite, kWhite, kGreen, kWhite, kGreen, kBack, kBack, kBack}));
   ticks(2);  // At rest: the same byte twice a tick.
   EXPECT_THAT(writes(), ElementsAre(20, 20, 20, 20));
 }
 
-TEST_F(FormTest, StartUpWritesZeroOnceAndPlaysTwoCues) {
-  form.Form_Load();
+TEST_F(RigTest, StartUpWritesZeroOnceAndPlaysTwoCues) {
+  EXPECT_EQ(rig.access.state("position_command_H")->kind, "empty");
+  rig.start();
   std::vector<PortCall::Function> functions;
-  for (const PortCall& call : port.calls()) functions.push_back(call.function);
-  EXPECT_THAT(functions, ElementsAre(PortCall::Function::ShutdownWinIo, PortCall::Function::InitializeWinIo,
-                                     PortCall::Function::SetPortVal));
-  EXPECT_EQ(port.calls()[2].value, 0);
-  EXPECT_EQ(port.calls()[2].address, 888);
+  for (const PortCall& call : rig.port.calls()) functions.push_back(call.function);
+  EXPECT_THAT(functions,
+              ElementsAre(PortCall::Function::Close, PortCall::Function::Open, PortCall::Function::Write));
+  EXPECT_EQ(rig.port.calls()[2].value, 0);
+  EXPECT_EQ(rig.port.calls()[2].address, 888);
   EXPECT_THAT(plays(), ElementsAre("MMCWAVE_2 CHIMES.WAV", "MMCWAVE engine starting.wav"));
-  EXPECT_EQ(form.cmd_POWER_IND.Caption(), "Power OFF");
-  EXPECT_EQ(form.cmd_POWER_IND.BackColor(), colour::kRed);
-  EXPECT_EQ(form.txt_BATT_SAV.Text(), "OFF");
-  EXPECT_EQ(form.txt_BATT_SAV.BackColor(), colour::kRed);
-  EXPECT_EQ(form.cmd_BATT_MANAGER.Caption(), "Batt Saver OFF/ON");
-  EXPECT_EQ(form.txt_actual_h.Text(), "0");
-  EXPECT_EQ(form.outport, 888);
-  EXPECT_EQ(form.h_max_range.integer(), 25);
-  EXPECT_EQ(form.h_min_range, -25);
-  EXPECT_TRUE(form.position_command_H.isEmpty());
-  EXPECT_EQ(form.batt_saver_count.integer(), 10);
-  EXPECT_EQ(form.txt_DATE.Text(), "Text3");  // Until the first status tick.
+  EXPECT_EQ(rig.text("cmd_POWER_IND"), "Power OFF");
+  EXPECT_EQ(rig.back("cmd_POWER_IND"), colour::kRed);
+  EXPECT_EQ(rig.text("txt_BATT_SAV"), "OFF");
+  EXPECT_EQ(rig.back("txt_BATT_SAV"), colour::kRed);
+  EXPECT_EQ(rig.text("cmd_BATT_MANAGER"), "Batt Saver OFF/ON");
+  EXPECT_EQ(rig.text("txt_actual_h"), "0");
+  const struct {
+    const char* name;
+    const char* kind;
+    const char* value;
+  } state[] = {{"outport", "int", "888"},          {"h_max_range", "int", "25"}, {"h_min_range", "int", "-25"},
+               {"position_command_H", "empty", ""}, {"position_command_V", "int", "0"},
+               {"batt_saver_count", "int", "10"},   {"launch_A", "empty", ""},    {"launch_D", "int", "0"}};
+  for (const auto& s : state) {
+    const auto read = rig.access.state(s.name);
+    ASSERT_TRUE(read) << s.name;
+    EXPECT_EQ(read->kind, s.kind) << s.name;
+    EXPECT_EQ(read->value, s.value) << s.name;
+  }
+  EXPECT_EQ(rig.text("txt_DATE"), "Text3");  // Until the first status tick.
 
-  port.takeCalls();
+  rig.port.takeCalls();
   ticks(1);  // No command given: nothing moves, nothing written.
   EXPECT_TRUE(writes().empty());
-  EXPECT_EQ(form.txt_actual_h.Text(), "0");
+  EXPECT_EQ(rig.text("txt_actual_h"), "0");
 
   // Closing while energized writes nothing.
-  form.cmd_ENERGIZE_Click();
+  rig.click("cmd_ENERGIZE");
   ticks(1);
   writes();
-  form.UnloadWindow();
-  ASSERT_EQ(port.calls().size(), 1u);
-  EXPECT_EQ(port.calls()[0].function, PortCall::Function::ShutdownWinIo);
-  EXPECT_EQ(window.closes, 1);
+  rig.access.close();
+  ASSERT_EQ(rig.port.calls().size(), 1u);
+  EXPECT_EQ(rig.port.calls()[0].function, PortCall::Function::Close);
+  EXPECT_EQ(rig.closes, 1);
 }
 
-TEST_F(FormTest, StartUpWithoutPortAccessUnloadsAndRaises999) {
-  simulated.failInitialize();
+TEST_F(RigTest, StartUpWithoutPortAccessClosesAndRaises999) {
+  rig.simulated.failInitialize();
   try {
-    form.Form_Load();
+    rig.start();
     FAIL() << "start-up must fail";
   } catch (const ProgramError& e) {
     EXPECT_EQ(e.number(), 999);
     EXPECT_EQ(e.message(), "Cannot initialize IO library; Please close VB & Come back twice");
   }
-  int shutdowns = 0, setPortVals = 0;
-  for (const PortCall& call : port.calls()) {
-    shutdowns += call.function == PortCall::Function::ShutdownWinIo;
-    setPortVals += call.function == PortCall::Function::SetPortVal;
+  int closes = 0, writesSeen = 0;
+  for (const PortCall& call : rig.port.calls()) {
+    closes += call.function == PortCall::Function::Close;
+    writesSeen += call.function == PortCall::Function::Write;
   }
-  EXPECT_EQ(shutdowns, 2);
-  EXPECT_EQ(setPortVals, 0);
-  EXPECT_EQ(window.closes, 1);
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(writesSeen, 0);
+  EXPECT_EQ(rig.closes, 1);
   EXPECT_TRUE(plays().empty());
-  EXPECT_EQ(form.outport, 0);
+  EXPECT_EQ(rig.state("outport"), "0");
 }
 
-TEST_F(FormTest, StartUpWriteFailureStopsBeforeTheRest) {
-  simulated.failWriteNumber(1);
-  EXPECT_THROW(form.Form_Load(), ProgramError);
-  EXPECT_EQ(form.txt_BATT_SAV.Text(), "Activated");  // Design text kept.
-  EXPECT_EQ(form.cmd_BATT_MANAGER.Caption(), "Batt Saver ON/OFF");
-  EXPECT_EQ(form.txt_actual_h.Text(), "");
-  EXPECT_TRUE(plays().empty());                          // Neither the chimes nor the start-up sound.
-  EXPECT_EQ(form.cmd_POWER_IND.Caption(), "Power OFF");  // Steps before the write took effect.
-  EXPECT_FALSE(simulated.isOpen());
+TEST_F(RigTest, StartUpWriteFailureStopsBeforeTheRest) {
+  rig.simulated.failWriteNumber(1);
+  EXPECT_THROW(rig.start(), ProgramError);
+  EXPECT_EQ(rig.text("txt_BATT_SAV"), "Activated");  // Design text kept.
+  EXPECT_EQ(rig.text("cmd_BATT_MANAGER"), "Batt Saver ON/OFF");
+  EXPECT_EQ(rig.text("txt_actual_h"), "");
+  EXPECT_TRUE(plays().empty());                       // Neither the chimes nor the start-up sound.
+  EXPECT_EQ(rig.text("cmd_POWER_IND"), "Power OFF");  // Steps before the write took effect.
+  EXPECT_FALSE(rig.simulated.isOpen());
 }
 
-TEST_F(FormTest, PowerStepsRepeatWhateverTheState) {
+TEST_F(RigTest, PowerStepsRepeatWhateverTheState) {
   startUp();
-  form.batt_saver_count = 3;
-  form.cmd_ENERGIZE_Click();
-  form.cmd_ENERGIZE_Click();
-  EXPECT_EQ(form.energy, 1);
-  EXPECT_EQ(form.batt_saver_count.integer(), 10);
-  EXPECT_EQ(form.cmd_POWER_IND.Caption(), "POWER ON");
+  rig.click("cmd_BATT_MANAGER");
+  statusTicks(3);
+  rig.click("cmd_ENERGIZE");
+  rig.click("cmd_ENERGIZE");
+  EXPECT_EQ(rig.state("energy"), "1");
+  EXPECT_EQ(rig.state("batt_saver_count"), "10");
+  EXPECT_EQ(rig.text("cmd_POWER_IND"), "POWER ON");
   EXPECT_TRUE(writes().empty());  // Energize writes nothing itself.
-  EXPECT_TRUE(plays().empty());
+  plays();
 
-  form.cycle_set = 4;
-  form.sequence_active = 1;
-  form.Image_STOP_Click();
-  form.Image_STOP_Click();
+  enter("txt_CYCLE", "4", "cmd_AUTO");
+  rig.click("Image_STOP");
+  rig.click("Image_STOP");
   EXPECT_THAT(writes(), ElementsAre(0, 0));
   EXPECT_THAT(plays(), ElementsAre("MMCWAVE_2 CHIMES.WAV", "MMCWAVE_2 CHIMES.WAV"));
-  EXPECT_EQ(form.sequence_active, 0);
-  EXPECT_EQ(form.cycle.integer(), 4);
-
-  form.SaverPowerDown();
-  EXPECT_THAT(writes(), ElementsAre(0));
-  EXPECT_TRUE(plays().empty());
+  EXPECT_EQ(rig.state("sequence_active"), "0");
+  EXPECT_EQ(rig.state("cycle"), "4");
 }
 
-TEST_F(FormTest, ClickRoutesToHandlersAndThePowerIndicatorDoesNothing) {
+TEST_F(RigTest, ClicksAndTypingByNameReachOnlyWhatTheyMayReach) {
   startUp();
-  EXPECT_TRUE(form.click(form.cmd_ENERGIZE));
-  EXPECT_EQ(form.energy, 1);
-  EXPECT_TRUE(form.click(form.cmd_POWER_IND));
-  EXPECT_FALSE(form.click(form.txt_HA));
-  EXPECT_FALSE(form.click(form.D0));
+  PanelAccess& access = rig.access;
+  EXPECT_EQ(access.click("cmd_ENERGIZE"), CommandStatus::Done);
+  EXPECT_EQ(rig.state("energy"), "1");
+  EXPECT_EQ(access.click("cmd_POWER_IND"), CommandStatus::Done);  // A button that does nothing.
+  EXPECT_EQ(access.click("txt_HA"), CommandStatus::NotClickable);
+  EXPECT_EQ(access.click("D0"), CommandStatus::NotClickable);
+  EXPECT_EQ(access.click("cmd_X"), CommandStatus::UnknownElement);
+  EXPECT_EQ(access.type("cmd_A", "1"), CommandStatus::NotTypable);
+  EXPECT_EQ(access.type("nothing", "1"), CommandStatus::UnknownElement);
+  EXPECT_EQ(access.type("txt_HA", "17"), CommandStatus::Done);
+  EXPECT_EQ(rig.text("txt_HA"), "17");
+  EXPECT_FALSE(access.state("Energy"));  // Names are case-sensitive.
+  EXPECT_EQ(access.panel().size(), 52u);
+  EXPECT_EQ(access.stateNames().size(), 24u);
+}
+
+TEST_F(RigTest, TheChangeStreamCarriesElementsPortWritesCuesAndTheFatalError) {
+  std::vector<std::string> seen;
+  const int subscription = rig.access.subscribe([&](const PanelChange& change) {
+    switch (change.kind) {
+      case PanelChange::Kind::Element:
+        if (change.element.name == "txt_actual_v") seen.push_back("actual_v " + change.element.text);
+        break;
+      case PanelChange::Kind::PortWrite: seen.push_back("port " + std::to_string(change.lines)); break;
+      case PanelChange::Kind::Cue: seen.push_back("cue " + change.player + " " + change.file); break;
+      case PanelChange::Kind::Fatal: seen.push_back("fatal " + std::to_string(change.errorNumber)); break;
+    }
+  });
+  startUp();
+  enter("txt_command_v", "1", "cmd_V");
+  rig.simulated.failWriteNumber(4);  // Start-up wrote one; the tick writes two.
+  ticks(1);
+  EXPECT_THROW(rig.click("Image_STOP"), ProgramError);
+  EXPECT_THAT(seen, ElementsAre("port 0", "cue MMCWAVE_2 CHIMES.WAV", "actual_v 0",
+                                "cue MMCWAVE engine starting.wav", "port 1", "actual_v 1", "port 65", "fatal 999"));
+  rig.access.unsubscribe(subscription);
+  seen.clear();
+  rig.access.type("txt_actual_v", "5");
+  EXPECT_TRUE(seen.empty());
 }

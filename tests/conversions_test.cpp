@@ -1,4 +1,4 @@
-#include "panel/conversions.h"
+#include "model/conversions.h"
 
 #include <gtest/gtest.h>
 

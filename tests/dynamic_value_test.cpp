@@ -1,4 +1,4 @@
-#include "core/dynamic_value.h"
+#include "model/dynamic_value.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "port/direct_io_port.h"
-#include "port/ppdev_port.h"
-#include "port/vcd_trace.h"
+#include "io/direct_io_port.h"
+#include "io/ppdev_port.h"
+#include "io/vcd_trace.h"
 
 namespace {
 
@@ -81,19 +81,19 @@ class PpdevTest : public ::testing::Test {
 
 TEST_F(PpdevTest, ClaimsThePortAt888WritesAndReleases) {
   PpdevPort port(system, "", diagnostics);
-  port.ShutdownWinIo();  // Before anything is open: no harm, no call.
+  port.close();  // Before anything is open: no harm, no call.
   EXPECT_TRUE(system.log.empty());
-  EXPECT_NE(port.InitializeWinIo(), 0);
-  EXPECT_NE(port.SetPortVal(888, 0x1234, 1), 0);  // The low byte goes out.
-  port.ShutdownWinIo();
-  port.ShutdownWinIo();
+  EXPECT_TRUE(port.open());
+  EXPECT_TRUE(port.write(888, 0x1234, 1));  // The low byte goes out.
+  port.close();
+  port.close();
   EXPECT_EQ(system.log, (std::vector<std::string>{"open /dev/parport1", "ioctl 7 PPEXCL", "ioctl 7 PPCLAIM",
                                                   "ioctl 7 PPDATADIR 0", "ioctl 7 PPWDATA 52",
                                                   "ioctl 7 PPRELEASE", "close 7"}));
   EXPECT_EQ(diagnostics.str(), "");
 }
 
-TEST_F(PpdevTest, EachFailureAnswersZeroAndSaysWhatToDo) {
+TEST_F(PpdevTest, EachFailureAnswersFalseAndSaysWhatToDo) {
   const struct {
     const char* operation;
     int error;
@@ -111,25 +111,25 @@ TEST_F(PpdevTest, EachFailureAnswersZeroAndSaysWhatToDo) {
     system.failures = {{c.operation, c.error}};
     diagnostics.str("");
     PpdevPort port(system, "/dev/parport0", diagnostics);
-    EXPECT_EQ(port.InitializeWinIo(), 0) << c.operation;
+    EXPECT_FALSE(port.open()) << c.operation;
     EXPECT_NE(diagnostics.str().find("/dev/parport0"), std::string::npos) << diagnostics.str();
     EXPECT_NE(diagnostics.str().find(c.says), std::string::npos) << diagnostics.str();
     EXPECT_EQ(system.log.back() == "close 7", c.closes) << c.operation;
-    EXPECT_EQ(port.SetPortVal(888, 1, 1), 0);
+    EXPECT_FALSE(port.write(888, 1, 1));
   }
 }
 
 TEST_F(PpdevTest, NoPortAt888AndAFailedWrite) {
   system.files["/proc/sys/dev/parport/parport1/base-addr"] = "956\t1980";
   PpdevPort missing(system, "", diagnostics);
-  EXPECT_EQ(missing.InitializeWinIo(), 0);
+  EXPECT_FALSE(missing.open());
   EXPECT_NE(diagnostics.str().find("no parallel port at address 888"), std::string::npos);
   EXPECT_TRUE(system.log.empty());
 
   PpdevPort port(system, "/dev/parport0", diagnostics);
-  ASSERT_NE(port.InitializeWinIo(), 0);
+  ASSERT_TRUE(port.open());
   system.failures = {{"PPWDATA", EIO}};
-  EXPECT_EQ(port.SetPortVal(888, 5, 1), 0);
+  EXPECT_FALSE(port.write(888, 5, 1));
   EXPECT_NE(diagnostics.str().find("PPWDATA"), std::string::npos);
 }
 
@@ -137,17 +137,17 @@ TEST(DirectIo, GrantsWritesAndRevokes) {
   FakeSystemCalls system;
   std::ostringstream diagnostics;
   DirectIoPort port(system, diagnostics);
-  EXPECT_EQ(port.SetPortVal(888, 4, 1), 0);  // Not granted yet.
-  EXPECT_NE(port.InitializeWinIo(), 0);
-  EXPECT_NE(port.SetPortVal(888, 0x144, 1), 0);
-  port.ShutdownWinIo();
+  EXPECT_FALSE(port.write(888, 4, 1));  // Not granted yet.
+  EXPECT_TRUE(port.open());
+  EXPECT_TRUE(port.write(888, 0x144, 1));
+  port.close();
   EXPECT_EQ(system.log, (std::vector<std::string>{"ioperm 888 1 1", "outb 68 888", "ioperm 888 1 0"}));
 
   for (const auto& [error, says] :
        {std::pair{EPERM, "setcap cap_sys_rawio+ep"}, std::pair{ENOSYS, "no port I/O"}}) {
     system.failures = {{"ioperm", error}};
     diagnostics.str("");
-    EXPECT_EQ(port.InitializeWinIo(), 0);
+    EXPECT_FALSE(port.open());
     EXPECT_NE(diagnostics.str().find(says), std::string::npos) << diagnostics.str();
   }
 }

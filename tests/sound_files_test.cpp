@@ -1,4 +1,4 @@
-#include "sound/sound_files.h"
+#include "io/sound_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -11,8 +11,11 @@
 #include <optional>
 
 #include "app/window_session.h"
-#include "panel/window/widgets.h"
-#include "sound/qt_sound_player.h"
+#include "control/sequence.h"
+#include "io/system_clock.h"
+#include "window/place_beside.h"
+#include "window/widgets.h"
+#include "window/qt_sound_player.h"
 
 #include <algorithm>
 #include <sstream>
@@ -46,32 +49,33 @@ class WindowTest : public QObject {
   }
   void cleanup() { session.reset(); }
 
+  std::string state(const char* name) { return session->panel().state(name)->value; }
+  std::string text(const char* name) { return session->panel().show(name)->text; }
+
   void clicksReachTheirHandlers() {
-    Form1& form = session->form();
-    QCOMPARE(form.energy, 0);
+    QCOMPARE(state("energy"), "0");
     QTest::mouseClick(widget("cmd_ENERGIZE"), Qt::LeftButton);
-    QCOMPARE(form.energy, 1);
+    QCOMPARE(state("energy"), "1");
     QCOMPARE(widget<PanelButton>("cmd_POWER_IND")->text(), QString("POWER ON"));
     QTest::mouseClick(widget("Image_STOP"), Qt::LeftButton);
-    QCOMPARE(form.energy, 0);
+    QCOMPARE(state("energy"), "0");
     QTest::mouseClick(widget("Image_V_INC"), Qt::LeftButton);
-    QCOMPARE(form.position_command_V, 71);
+    QCOMPARE(state("position_command_V"), "71");
     QCOMPARE(widget<QLineEdit>("txt_command_v")->text(), QString("71"));
   }
 
-  void modelWritesAndTypingMeetInTheMiddle() {
-    Form1& form = session->form();
-    form.txt_HA.setText("17");
-    QCOMPARE(widget<QLineEdit>("txt_HA")->text(), QString("17"));
-    form.txt_HA.setBackColor(colour::kRed);
+  void panelChangesAndTypingMeetInTheMiddle() {
+    session->panel().type("txt_HA", "40");
+    QCOMPARE(widget<QLineEdit>("txt_HA")->text(), QString("40"));
+    session->panel().click("cmd_A");  // Cut to 25: the field turns red.
+    QCOMPARE(widget<QLineEdit>("txt_HA")->text(), QString("25"));
     QCOMPARE(widget<QLineEdit>("txt_HA")->palette().color(QPalette::Base), QColor(255, 0, 0));
-    form.cmd_C.setCaption("Moving");
-    QCOMPARE(widget<PanelButton>("cmd_C")->text(), QString("Moving"));
+    QCOMPARE(widget<PanelButton>("cmd_A")->backColour(), colour::kWhite);
 
     auto* field = widget<QLineEdit>("txt_command_h");
     field->selectAll();
     QTest::keyClicks(field, "30");
-    QCOMPARE(form.txt_command_h.Text(), std::string("30"));
+    QCOMPARE(text("txt_command_h"), std::string("30"));
     QTest::mouseClick(widget("cmd_H"), Qt::LeftButton);
     QCOMPARE(field->text(), QString("25"));
     QCOMPARE(widget<ShapeWidget>("LED_MAX")->fillColour(), colour::kRed);
@@ -82,8 +86,8 @@ class WindowTest : public QObject {
     QCOMPARE(pixel("cmd_POWER_IND").red(), 255);  // Red after start-up ("Power OFF").
     const QImage image = session->window().grab().toImage();
     QCOMPARE(image.pixelColor(20, 20), QColor(0, 0, 255));  // The banner's corner.
-    session->form().cmd_B.setBackColor(colour::kRed);
-    QCOMPARE(pixel("cmd_B"), QColor(255, 0, 0));
+    session->panel().click("cmd_B");
+    QCOMPARE(pixel("cmd_B"), QColor(255, 255, 255));  // White while the move runs.
     QCOMPARE(QFontInfo(widget("cmd_A")->font()).family(), QString("Liberation Serif"));
     QCOMPARE(QFontInfo(widget("Label23")->font()).pixelSize(), 37);  // 27.75 pt at 96 dpi.
     QCOMPARE(session->window().size(), QSize(1016, 734));
@@ -92,33 +96,36 @@ class WindowTest : public QObject {
   }
 
   void timersTickAfterStartUp() {
-    QCOMPARE(session->form().txt_interval.Text(), std::string(""));
-    QTRY_COMPARE_WITH_TIMEOUT(session->form().txt_interval.Text(), std::string("50"), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(session->form().txt_DATE.Text() != "Text3", 2000);
+    QCOMPARE(text("txt_interval"), std::string(""));
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_interval"), std::string("50"), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(text("txt_DATE") != "Text3", 2000);
   }
 
   void waitLetsEventsRunAndEnds() {
-    Form1& form = session->form();
-    QTimer::singleShot(30, [&] { session->runHandler([&] { form.cmd_ENERGIZE_Click(); }); });
+    SystemClock clock;
+    QtEventPump pump(clock);
+    PanelModel scratch;
+    Sequence sequence(scratch, clock, pump);
+    QTimer::singleShot(30, [&] { session->runHandler([&] { session->panel().click("cmd_ENERGIZE"); }); });
     QElapsedTimer elapsed;
     elapsed.start();
-    form.WaitSeconds(0.2f);
+    sequence.wait(0.2f);
     QVERIFY(elapsed.elapsed() >= 200);
-    QCOMPARE(form.energy, 1);  // The click ran inside the wait.
+    QCOMPARE(state("energy"), "1");  // The click ran inside the wait.
   }
 
-  void closingDuringAWaitEndsTheHandlerQuietly() {
-    Form1& form = session->form();
+  void closingDuringAnIntermissionEndsTheHandlerQuietly() {
     bool finished = false;
     connect(session.get(), &WindowSession::finished, this, [&] { finished = true; });
-    QTimer::singleShot(20, [&] { session->window().close(); });
-    bool returned = false;
-    session->runHandler([&] {
-      form.WaitSeconds(5);
-      returned = true;
-    });
-    QVERIFY(!returned);
-    QVERIFY(finished);
+    PanelAccess& panel = session->panel();
+    for (const char* field : {"txt_HB", "txt_VB", "txt_HC", "txt_VC"}) panel.type(field, "0");
+    panel.type("txt_CYCLE", "1");
+    panel.type("txt_DELAY", "30");
+    session->runHandler([&] { panel.click("cmd_AUTO"); });
+    // The legs take about a second, then the intermission waits inside a step tick.
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_AUTO"), std::string("1"), 5000);
+    session->window().close();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 2000);
     QVERIFY(!fatal);
   }
 
@@ -149,14 +156,31 @@ class WindowTest : public QObject {
       return n;
     };
     QCOMPARE(countColour(QColor(0, 200, 0)), 0);  // No coil on after start-up.
-    Form1& form = session->form();
-    form.txt_command_v.setText("6");
+    session->panel().type("txt_command_v", "6");
     QTest::mouseClick(widget("cmd_V"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(form.txt_actual_v.Text(), std::string("6"), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(session->mount().vertical.steps(), 6.0, 1000);
-    QCOMPARE(session->mount().faults(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_actual_v"), std::string("6"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(mount->mount().vertical.steps(), 6.0, 1000);
+    QCOMPARE(mount->mount().faults(), 0);
     QVERIFY(countColour(QColor(0, 200, 0)) > 100);  // Both motors' live coils.
     QCOMPARE(countColour(QColor(200, 0, 0)), 0);    // No difference flagged.
+  }
+
+  void theMountWindowOpensWhereItFits() {
+    const QSize mount(726, 549);
+    const struct {
+      QRect panel, screen;
+      QPoint expected;
+    } cases[] = {
+        {{0, 0, 1022, 763}, {0, 0, 1920, 1050}, {1034, 0}},     // Room on the right.
+        {{300, 0, 1022, 763}, {0, 0, 1366, 738}, {640, 0}},  // 1366x768: no room either side.
+        {{800, 50, 1022, 763}, {0, 0, 2560, 1400}, {1834, 50}},  // Right of a wide screen.
+        {{1600, 50, 900, 600}, {0, 0, 2560, 1400}, {862, 50}},   // Too far right: to the left.
+    };
+    for (const auto& c : cases) {
+      const QPoint at = BesidePosition(c.panel, mount, c.screen);
+      QCOMPARE(at, c.expected);
+      QVERIFY(c.screen.contains(QRect(at, mount)));
+    }
   }
 
   void startUpFailureReportsError999() {

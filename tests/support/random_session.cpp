@@ -3,27 +3,24 @@
 #include <cmath>
 #include <random>
 
-#include "batch/virtual_time.h"
-#include "core/form1.h"
-#include "panel/conversions.h"
-#include "port/simulated_port.h"
-#include "sound/recording_sound_player.h"
+#include "control/headless_rig.h"
+#include "model/conversions.h"
 
 namespace {
 
 // Checks every byte that reaches the port against the panel and the power state.
-class CheckingPort : public PortLibrary {
+class CheckingPort : public PortOutput {
  public:
-  CheckingPort(PortLibrary& inner, const VirtualTime& time, RandomSessionReport& report)
+  CheckingPort(PortOutput& inner, const VirtualTime& time, RandomSessionReport& report)
       : inner_(inner), time_(time), report_(report) {}
-  void watch(Form1& form) { form_ = &form; }
+  void watch(const Controller& controller) { controller_ = &controller; }
 
-  std::int16_t InitializeWinIo() override { return inner_.InitializeWinIo(); }
-  void ShutdownWinIo() override { inner_.ShutdownWinIo(); }
-  std::int16_t SetPortVal(std::int16_t address, std::int32_t value, std::uint8_t width) override {
+  bool open() override { return inner_.open(); }
+  void close() override { inner_.close(); }
+  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override {
     ++report_.portWrites;
     check(value & 0xFF);
-    return inner_.SetPortVal(address, value, width);
+    return inner_.write(address, value, width);
   }
 
  private:
@@ -38,12 +35,10 @@ class CheckingPort : public PortLibrary {
     return false;
   }
   void check(int byte) {
-    const Element* lamps[8] = {&form_->D0, &form_->D1, &form_->D2, &form_->D3,
-                               &form_->D4, &form_->D5, &form_->D6, &form_->D7};
     for (int bit = 0; bit < 8; ++bit)
-      if ((lamps[bit]->BackColor() == colour::kGreen) != bool(byte >> bit & 1))
+      if ((controller_->panel().lineLamp(bit).backColour() == colour::kGreen) != bool(byte >> bit & 1))
         fail("lamp D" + std::to_string(bit) + " does not mirror the byte written", byte);
-    if (form_->energy == 1) {
+    if (controller_->coils().energized()) {
       if (!oneOf(byte & 15, {1, 2, 4, 8})) fail("energized, but the horizontal nibble is not one coil", byte);
       const int high = byte & 240;
       if (!(oneOf(high, {16, 32, 64, 128}) || (high == 0 && !verticalSinceZero_)))
@@ -55,26 +50,29 @@ class CheckingPort : public PortLibrary {
     if (byte == 0) verticalSinceZero_ = false;
   }
 
-  PortLibrary& inner_;
+  PortOutput& inner_;
   const VirtualTime& time_;
   RandomSessionReport& report_;
-  Form1* form_ = nullptr;
+  const Controller* controller_ = nullptr;
   bool verticalSinceZero_ = false;
 };
 
 // Checks each position shown against its goal.
-class PositionWatch : public PanelObserver {
+class PositionWatch {
  public:
-  PositionWatch(Form1& form, RandomSessionReport& report) : form_(form), report_(report) {}
+  PositionWatch(const Controller& controller, RandomSessionReport& report)
+      : controller_(controller), report_(report) {}
   // An operator action may set goals and counts (Zero Calc): compare only
   // what the step tick does between two actions.
   void forget() { horizontal_.valid = vertical_.valid = false; }
-  void elementChanged(const Element& element, Attribute attribute) override {
-    if (attribute != Attribute::Text) return;
-    if (&element == &form_.txt_actual_h)
-      check(horizontal_, form_.position_command_H.number(), form_.position_actual_H.number(), "horizontal");
-    if (&element == &form_.txt_actual_v)
-      check(vertical_, form_.position_command_V, form_.position_actual_V.number(), "vertical");
+  void changed(const PanelChange& change) {
+    if (change.kind != PanelChange::Kind::Element) return;
+    const Axis& h = controller_.horizontal();
+    const Axis& v = controller_.vertical();
+    if (change.element.name == "txt_actual_h")
+      check(horizontal_, h.command().number(), h.actual().number(), "horizontal");
+    if (change.element.name == "txt_actual_v")
+      check(vertical_, v.command().number(), v.actual().number(), "vertical");
   }
 
  private:
@@ -98,14 +96,9 @@ class PositionWatch : public PanelObserver {
     seen = {goal, actual, true};
   }
 
-  Form1& form_;
+  const Controller& controller_;
   RandomSessionReport& report_;
   Seen horizontal_, vertical_;
-};
-
-class HeadlessWindow : public WindowHost {
- public:
-  void closeWindow() override {}
 };
 
 // Texts an operator might type, the awkward ones included.
@@ -138,35 +131,31 @@ RandomSessionReport RunRandomSession(std::uint32_t seed, double virtualHours) {
   VirtualTime time(LocalDateTime{2005, 1, 12, 23, 0, 0, 0});
   SimulatedPort simulated;
   CheckingPort port(simulated, time, report);
-  std::vector<SoundCommand> sounds;
-  RecordingSoundPlayer player1(time, "MMCWAVE", sounds), player2(time, "MMCWAVE_2", sounds);
-  HeadlessWindow window;
-  Form1 form(Platform{port, player1, player2, time, time, window});
-  port.watch(form);
-  PositionWatch positions(form, report);
-  form.addObserver(&positions);
-  time.attach(form);
+  HeadlessRig rig(time, port);
+  port.watch(rig.controller);
+  PositionWatch positions(rig.controller, report);
+  rig.access.subscribe([&positions](const PanelChange& change) { positions.changed(change); });
 
-  std::vector<Element*> clickable, fields;
-  for (Element* e : form.elements()) {
-    if (e->kind() == ElementKind::Button || e->kind() == ElementKind::PictureButton) clickable.push_back(e);
-    if (e->kind() == ElementKind::EntryField) fields.push_back(e);
+  std::vector<std::string> clickable, fields;
+  for (const ElementView& e : rig.access.panel()) {
+    if (e.kind == ElementView::Kind::Button || e.kind == ElementView::Kind::Picture) clickable.push_back(e.name);
+    if (e.kind == ElementView::Kind::Field) fields.push_back(e.name);
   }
   auto randomAction = [&]() -> std::function<void()> {
     if (random() % 3 == 0) {
-      Element* field = fields[random() % fields.size()];
-      std::string text = randomText(random, field == &form.txt_DELAY);
-      return [field, text] { field->setText(text); };
+      const std::string& field = fields[random() % fields.size()];
+      std::string text = randomText(random, field == "txt_DELAY");
+      return [&rig, &field, text] { rig.type(field, text); };
     }
-    Element* element = clickable[random() % clickable.size()];
-    return [&form, &positions, element] {
+    const std::string& element = clickable[random() % clickable.size()];
+    return [&rig, &positions, &element] {
       positions.forget();
-      form.click(*element);
+      rig.click(element);
     };
   };
 
   try {
-    form.Form_Load();
+    rig.start();
     const auto end = static_cast<std::int64_t>(virtualHours * 3600 * 1000);
     while (time.now() < end) {
       randomAction()();
@@ -175,12 +164,11 @@ RandomSessionReport RunRandomSession(std::uint32_t seed, double virtualHours) {
       if (random() % 4 == 0) time.schedule(time.now() + random() % 3000, randomAction());
       const std::int64_t wait = random() % 10 == 0 ? random() % 30000 : random() % 3000;
       time.runUntil(time.now() + wait);
-      sounds.clear();
+      rig.sounds.clear();
     }
   } catch (const std::exception& e) {
     report.violations.push_back(std::string("escaped: ") + e.what());
   }
   report.virtualMilliseconds = time.now();
-  form.removeObserver(&positions);
   return report;
 }

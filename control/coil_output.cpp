@@ -1,0 +1,66 @@
+#include "control/coil_output.h"
+
+#include <string>
+
+#include "control/panel_texts.h"
+#include "model/program_error.h"
+#include "model/conversions.h"
+
+namespace {
+
+// Stepping up switches the bits on in the order 0, 2, 1, 3 within a motor's
+// nibble: on the panel's lamp rings (D0/D4 top, D2/D6 right, D1/D5 bottom,
+// D3/D7 left) the lit lamp then walks clockwise.
+constexpr int kBitOfPhase[4] = {0, 2, 1, 3};
+
+// Decimal text with a sign position in front: a blank for 0 or more, a minus
+// for a negative number (" 888", "-5").
+std::string signedText(std::int32_t value) {
+  std::string text = value < 0 ? "" : " ";  // The sign position.
+  text += NumberText(value);
+  return text;
+}
+
+}  // namespace
+
+CoilOutput::CoilOutput(PortOutput& port, PanelModel& panel, ChangeHub& changes)
+    : port_(port), panel_(panel), changes_(changes) {}
+
+bool CoilOutput::open() {
+  port_.close();  // Access may not be open yet; closing does no harm then.
+  if (!port_.open()) return false;
+  address_ = kDataRegister;
+  return true;
+}
+
+void CoilOutput::drive(Motor motor, int phase, Colour unlit) {
+  const int shift = motor == Motor::Horizontal ? 0 : 4;
+  const int keep = motor == Motor::Horizontal ? 0xF0 : 0x0F;  // The other motor's nibble.
+  const int bit = kBitOfPhase[phase];
+  lines_ = (lines_ & keep) | (1 << (bit + shift));
+  for (int lamp = 0; lamp < 4; ++lamp)
+    panel_.lineLamp(shift + lamp).setBackColour(lamp == bit ? colour::kGreen : unlit);
+  if (energized()) write();
+}
+
+void CoilOutput::switchOff() {
+  energized_ = 0;
+  for (int line = 0; line < 8; ++line) panel_.lineLamp(line).setBackColour(colour::kWindowBackground);
+}
+
+void CoilOutput::writeZero() {
+  lines_ = 0;
+  write();
+}
+
+void CoilOutput::write() {
+  const std::int32_t value = lines_.whole();
+  if (port_.write(address_, value, 1)) {
+    changes_.portWritten(static_cast<std::uint8_t>(value & 0xFF));
+    return;
+  }
+  port_.close();
+  throw ProgramError(panel_text::kPortErrorNumber, std::string(panel_text::kWriteFailedHead) +
+                                                       "\r\nPort is " + signedText(address_) +
+                                                       "\r\nValue is " + signedText(value));
+}

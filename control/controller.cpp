@@ -1,0 +1,146 @@
+#include "control/controller.h"
+
+#include <string>
+
+#include "control/panel_texts.h"
+#include "model/program_error.h"
+#include "model/clock_text.h"
+#include "model/conversions.h"
+
+namespace {
+constexpr int kHorizontalTravel = 25;  // Steps either side of zero.
+}  // namespace
+
+Controller::Controller(const Platform& platform)
+    : clock_(platform.clock),
+      changes_(panel_, platform.clock),
+      coils_(platform.port, panel_, changes_),
+      horizontal_({Motor::Horizontal, /*wholeSteps=*/false, kHorizontalTravel, colour::kWhite},
+                  panel_.horizontalCommand, panel_.horizontalActual, coils_, &panel_.upperLimitLamp,
+                  &panel_.lowerLimitLamp),
+      vertical_({Motor::Vertical, /*wholeSteps=*/true, std::nullopt, colour::kWindowBackground},
+                panel_.verticalCommand, panel_.verticalActual, coils_),
+      targets_(panel_),
+      sequence_(panel_, platform.clock, platform.pump),
+      power_(panel_, coils_),
+      cues_(platform.firstPlayer, platform.secondPlayer, panel_, changes_),
+      onClosed_(platform.onClosed),
+      stepIntervalText_(NumberText(panel_.stepTimer.interval())) {}
+
+void Controller::start() {
+  if (!coils_.open()) {
+    close();
+    throw ProgramError(panel_text::kPortErrorNumber, std::string(panel_text::kOpenFailed));
+  }
+  stop();  // Coils off, lamps dark, 0 written to the port, chimes.
+  power_.startUp();
+  horizontal_.startUp();
+  vertical_.startUp();
+  cues_.playStartUp();
+}
+
+void Controller::close() {
+  if (closed_) return;
+  closed_ = true;
+  coils_.close();
+  if (onClosed_) onClosed_();
+}
+
+void Controller::stepTick() {
+  // A step tick never begins while another is still running (the sequence's
+  // wait lets events run inside a tick); such a tick is dropped.
+  if (stepTickRunning_) return;
+  stepTickRunning_ = true;
+  struct Running {
+    bool& flag;
+    ~Running() { flag = false; }
+  } running{stepTickRunning_};
+
+  panel_.stepIntervalField.setText(stepIntervalText_);
+  horizontal_.step();
+  vertical_.step();
+  if (bothAtRest()) targets_.markArrivals();
+  if (sequence_.running() && bothAtRest()) advanceSequence();
+}
+
+void Controller::statusTick() {
+  updateClockFields();
+  countDownSaver();
+  sequence_.blink();
+}
+
+void Controller::advanceSequence() {
+  // Act on a copy: a press of Sequence or Automation during the wait sets
+  // the leg back to 1, and the step below then applies to that.
+  const DynamicValue leg = sequence_.nextLeg();
+  for (int target = 0; target < Sequence::kLegs; ++target) {
+    if (leg == target + 1) {
+      sequence_.wait(0.25f);
+      pressTarget(target);
+      break;
+    }
+  }
+  sequence_.legDone();
+  if (!sequence_.passOver()) return;
+  if (sequence_.cyclesRemain()) {
+    sequence_.wait(sequence_.countCycle());
+    sequence_.start();
+  }
+  if (!sequence_.cyclesRemain()) sequence_.finish();
+}
+
+void Controller::updateClockFields() {
+  // Each field reads the clock at its own step.
+  panel_.dateField.setText(ShortDateText(clock_.localNow()));
+  panel_.timeField.setText(TimeOfDayText(clock_.localNow()));
+  panel_.secondsField.setText(NumberText(SecondsSinceMidnight(clock_.localNow())));
+}
+
+void Controller::countDownSaver() {
+  const Power::Countdown tick = power_.countDown();
+  if (tick == Power::Countdown::Off) return;
+  if (tick == Power::Countdown::RunsOut) cues_.play(Cue::Chimes);  // Only on the tick that runs out.
+  if (tick != Power::Countdown::Counting) power_.deEnergize();
+  power_.showCountdown();
+}
+
+void Controller::axisButton(Axis& axis) {
+  if (!axis.accepts()) return;
+  power_.energize();
+  axis.takeCommand();
+}
+
+void Controller::nudge(Axis& axis, int delta) {
+  if (!axis.nudge(delta)) return;
+  axisButton(axis);
+  cues_.play(Cue::Bell);
+}
+
+void Controller::zero(Axis& axis) {
+  axis.zero();
+  cues_.play(Cue::Notify);
+}
+
+void Controller::pressTarget(int index) {
+  Target& target = targets_[index];
+  if (!Targets::verticalFits(target)) return;
+  Targets::holdHorizontal(target, horizontal_.lowerLimit(), horizontal_.upperLimit());
+  horizontal_.commandField().setText(target.horizontal.text());
+  axisButton(horizontal_);
+  vertical_.commandField().setText(target.vertical.text());
+  axisButton(vertical_);
+  target.launched = 1;
+  cues_.play(target.cue);
+  target.button.setBackColour(colour::kWhite);
+}
+
+void Controller::stop() {
+  power_.deEnergize();
+  sequence_.stop();  // Ends a running automation.
+  cues_.play(Cue::Chimes);
+}
+
+void Controller::toggleSaver() {
+  power_.toggleSaver();
+  cues_.play(Cue::Notify);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The controller: the panel model and the features that own its state,
+// composed. Every effect that crosses features is made here, and the order
+// of each tick is stated here once.
+#include <functional>
+#include <string>
+
+#include "control/axis.h"
+#include "control/change_hub.h"
+#include "control/coil_output.h"
+#include "control/cues.h"
+#include "control/power.h"
+#include "control/sequence.h"
+#include "control/targets.h"
+#include "io/clock.h"
+#include "io/event_pump.h"
+#include "io/port_output.h"
+#include "io/sound_player.h"
+#include "model/panel_model.h"
+
+// What the controller talks to. All references must outlive the controller.
+struct Platform {
+  PortOutput& port;
+  SoundPlayer& firstPlayer;
+  SoundPlayer& secondPlayer;
+  const Clock& clock;
+  EventPump& pump;
+  // The panel has closed (after a failed start-up too); may be empty.
+  std::function<void()> onClosed = {};
+};
+
+class Controller {
+ public:
+  explicit Controller(const Platform& platform);
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  // Start-up: the port opens (error 999 when it cannot), the coils go off
+  // and 0 is written, the saver is off, both axes stand at 0.
+  void start();
+  // Close: the port closes; nothing is written, the lines keep their last byte.
+  void close();
+
+  // Every 50 ms: each axis one step, arrivals, the sequence's next leg.
+  void stepTick();
+  // Every 500 ms: the clock fields, the saver's countdown, the blinking.
+  void statusTick();
+
+  // The panel's actions.
+  void axisButton(Axis& axis);
+  void nudge(Axis& axis, int delta);
+  void zero(Axis& axis);
+  void pressTarget(int index);
+  void startSequence() { sequence_.start(); }
+  void startAutomation() { sequence_.startAutomation(); }
+  void energize() { power_.energize(); }
+  void stop();
+  void toggleSaver();
+
+  PanelModel& panel() { return panel_; }
+  const PanelModel& panel() const { return panel_; }
+  ChangeHub& changes() { return changes_; }
+  Axis& horizontal() { return horizontal_; }
+  Axis& vertical() { return vertical_; }
+
+  // The features, read-only, for the state table.
+  const CoilOutput& coils() const { return coils_; }
+  const Axis& horizontal() const { return horizontal_; }
+  const Axis& vertical() const { return vertical_; }
+  const Targets& targets() const { return targets_; }
+  const Sequence& sequence() const { return sequence_; }
+  const Power& power() const { return power_; }
+
+ private:
+  bool bothAtRest() const { return horizontal_.atRest() && vertical_.atRest(); }
+  void advanceSequence();
+  void updateClockFields();
+  void countDownSaver();
+
+  PanelModel panel_;
+  const Clock& clock_;
+  ChangeHub changes_;
+  CoilOutput coils_;
+  Axis horizontal_;
+  Axis vertical_;
+  Targets targets_;
+  Sequence sequence_;
+  Power power_;
+  Cues cues_;
+  std::function<void()> onClosed_;
+  std::string stepIntervalText_;  // The step timer's interval never changes.
+  bool stepTickRunning_ = false;
+  bool closed_ = false;
+};

@@ -1,0 +1,65 @@
+#include "control/controller_access.h"
+
+#include "control/names.h"
+#include "model/program_error.h"
+
+template <typename Handler>
+void ControllerAccess::guarded(Handler handler) {
+  try {
+    handler();
+  } catch (const ProgramError& error) {
+    controller_.changes().fatal(error.number(), error.message());
+    throw;
+  }
+}
+
+void ControllerAccess::start() {
+  guarded([this] { controller_.start(); });
+}
+void ControllerAccess::close() {
+  guarded([this] { controller_.close(); });
+}
+void ControllerAccess::stepTick() {
+  guarded([this] { controller_.stepTick(); });
+}
+void ControllerAccess::statusTick() {
+  guarded([this] { controller_.statusTick(); });
+}
+
+CommandStatus ControllerAccess::click(std::string_view name) {
+  const Element* element = controller_.panel().find(name);
+  if (element == nullptr) return CommandStatus::UnknownElement;
+  if (!IsClickable(*element)) return CommandStatus::NotClickable;
+  guarded([this, element] { Click(controller_, *element); });
+  return CommandStatus::Done;
+}
+
+CommandStatus ControllerAccess::type(std::string_view name, std::string_view text) {
+  Element* element = controller_.panel().find(name);
+  if (element == nullptr) return CommandStatus::UnknownElement;
+  if (element->kind() != ElementKind::EntryField) return CommandStatus::NotTypable;
+  element->setText(std::string(text));
+  return CommandStatus::Done;
+}
+
+std::optional<ElementView> ControllerAccess::show(std::string_view name) const {
+  const Element* element = controller_.panel().find(name);
+  if (element == nullptr) return std::nullopt;
+  return ViewOf(*element);
+}
+
+std::optional<StateView> ControllerAccess::state(std::string_view variable) const {
+  return ReadState(controller_, variable);
+}
+
+std::vector<ElementView> ControllerAccess::panel() const {
+  std::vector<ElementView> views;
+  for (const Element* element : controller_.panel().elements()) views.push_back(ViewOf(*element));
+  return views;
+}
+
+std::vector<std::string> ControllerAccess::stateNames() const {
+  std::vector<std::string> names;
+  for (std::string_view name : StateNames()) names.emplace_back(name);
+  return names;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The window: one widget per element of the panel, placed as the layout
+// table says, mirroring every change on the panel's change stream. Clicks go
+// out as signals by element name and typing goes to the panel as typed; the
+// widgets hold no logic.
+#include <QWidget>
+#include <string_view>
+#include <unordered_map>
+
+#include "control/panel_access.h"
+
+class PanelWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PanelWindow(PanelAccess& panel, QWidget* parent = nullptr);
+  ~PanelWindow() override;
+
+  // The widget of a layout item (model element or static item), or null.
+  QWidget* widgetNamed(std::string_view name) const;
+
+  // Shows an element's attributes after a change.
+  void show(const ElementView& element);
+  // The program closes the window (not the operator).
+  void closeByProgram();
+  using QWidget::show;
+
+ signals:
+  // A button or picture button of the panel was clicked.
+  void clicked(const QString& element);
+  // The operator closes the window (not the program).
+  void closeRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build();
+  QWidget* makeWidget(const struct LayoutItem& item, QWidget* parent);
+
+  PanelAccess& panel_;
+  int subscription_ = 0;
+  std::unordered_map<std::string_view, QWidget*> widgets_;
+  bool closedByProgram_ = false;
+};
+
+// Times New Roman (Liberation Serif, its metric twin) or MS Sans Serif (a
+// plain sans), sized in pixels for the layout's 96 dots per inch.
+QFont PanelFont(char letter);

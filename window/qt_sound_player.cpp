@@ -1,0 +1,50 @@
+#include "window/qt_sound_player.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QUrl>
+
+std::set<std::string> QtSoundPlayer::reported_;
+bool QtSoundPlayer::noAudioReported_ = false;
+
+QtSoundPlayer::QtSoundPlayer(const SoundFiles& files, std::ostream& diagnostics, QObject* parent)
+    : QObject(parent), files_(files), diagnostics_(diagnostics) {}
+
+void QtSoundPlayer::reportOnce(const std::string& file, const std::string& why) {
+  if (!reported_.insert(file).second) return;
+  diagnostics_ << "stepper-panel: sound \"" << file << "\" " << why << "; the cue stays silent\n";
+}
+
+void QtSoundPlayer::command(const std::string& verb) {
+  if (verb == "Close") {
+    if (open_ != nullptr) open_->stop();
+    open_ = nullptr;
+  } else if (verb == "Open") {
+    const auto cached = effects_.find(fileName_);
+    if (cached != effects_.end()) {
+      open_ = cached->second;
+      return;
+    }
+    const auto path = files_.find(fileName_);
+    if (!path) {
+      reportOnce(fileName_, "not found");
+      open_ = nullptr;
+      return;
+    }
+    if (QMediaDevices::audioOutputs().isEmpty() && !noAudioReported_) {
+      noAudioReported_ = true;
+      diagnostics_ << "stepper-panel: no audio output; the cues stay silent\n";
+    }
+    auto* effect = new QSoundEffect(this);
+    const std::string file = fileName_;
+    connect(effect, &QSoundEffect::statusChanged, this, [this, effect, file] {
+      if (effect->status() == QSoundEffect::Error) reportOnce(file, "cannot be played");
+    });
+    effect->setSource(QUrl::fromLocalFile(QString::fromStdString(*path)));
+    effects_[fileName_] = effect;
+    open_ = effect;
+  } else if (verb == "Play") {
+    if (open_ != nullptr) open_->play();  // Plays once loaded; returns at once.
+  }
+}

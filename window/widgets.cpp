@@ -1,0 +1,116 @@
+#include "window/widgets.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+#include "window/colours.h"
+
+void PanelButton::setBackColour(Colour value) {
+  back_ = value;
+  update();
+}
+
+void PanelButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect r = rect();
+  painter.fillRect(r, ResolveColour(back_));
+
+  // A two-pixel bevel: light above and left, dark below and right; the other
+  // way round while pressed.
+  const bool sunken = isDown();
+  const QColor light = Qt::white, shadow = QColor(128, 128, 128), dark = Qt::black;
+  painter.setPen(sunken ? dark : light);
+  painter.drawLine(r.topLeft(), r.topRight());
+  painter.drawLine(r.topLeft(), r.bottomLeft());
+  painter.setPen(sunken ? light : dark);
+  painter.drawLine(r.bottomLeft(), r.bottomRight());
+  painter.drawLine(r.topRight(), r.bottomRight());
+  if (!sunken) {
+    painter.setPen(shadow);
+    painter.drawLine(r.left() + 1, r.bottom() - 1, r.right() - 1, r.bottom() - 1);
+    painter.drawLine(r.right() - 1, r.top() + 1, r.right() - 1, r.bottom() - 1);
+  }
+
+  const QRect textArea = r.adjusted(4, 3, -4, -3).translated(sunken ? 1 : 0, sunken ? 1 : 0);
+  painter.setPen(ResolveColour(colour::kButtonText));
+  painter.setFont(font());
+  painter.setClipRect(r.adjusted(2, 2, -2, -2));
+  painter.drawText(textArea, Qt::AlignCenter | Qt::TextWordWrap, text());
+
+  if (hasFocus()) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = r.adjusted(4, 4, -4, -4);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+}
+
+ShapeWidget::ShapeWidget(QWidget* parent, Shape shape, bool filled)
+    : QWidget(parent), shape_(shape), filled_(filled) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ShapeWidget::setFillColour(Colour value) {
+  fill_ = value;
+  update();
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing, shape_ != Shape::Rectangle);
+  painter.setPen(QPen(ResolveColour(colour::kWindowText), 1));
+  painter.setBrush(filled_ ? QBrush(ResolveColour(fill_)) : Qt::NoBrush);
+  QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  switch (shape_) {
+    case Shape::Circle: {
+      // The largest circle centred in the box.
+      const qreal side = std::min(box.width(), box.height());
+      box = QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+      painter.drawEllipse(box);
+      break;
+    }
+    case Shape::Oval: painter.drawEllipse(box); break;
+    case Shape::Rectangle:
+    case Shape::None: painter.drawRect(box); break;
+  }
+}
+
+PictureWidget::PictureWidget(QWidget* parent, const QPixmap& picture, bool naturalSize, bool clickable)
+    : QWidget(parent), picture_(picture), naturalSize_(naturalSize), clickable_(clickable) {
+  if (clickable_)
+    setCursor(Qt::PointingHandCursor);
+  else
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PictureWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (naturalSize_)
+    painter.drawPixmap(0, 0, picture_);
+  else
+    painter.drawPixmap(rect(), picture_);
+}
+
+void PictureWidget::mousePressEvent(QMouseEvent* event) {
+  pressed_ = clickable_ && event->button() == Qt::LeftButton;
+}
+
+void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const bool inside = rect().contains(event->position().toPoint());
+  if (pressed_ && event->button() == Qt::LeftButton && inside) {
+    pressed_ = false;
+    emit clicked();
+  }
+  pressed_ = false;
+}
+
+void PanelBackground::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), ResolveColour(colour::kButtonFace));
+  painter.setPen(QPen(ResolveColour(colour::kWindowText), 1));
+  for (const LayoutLine& line : LayoutLines())
+    painter.drawLine(line.x1 / kTwipsPerPixel, line.y1 / kTwipsPerPixel, line.x2 / kTwipsPerPixel,
+                     line.y2 / kTwipsPerPixel);
+}
