@@ -40,6 +40,6 @@ class HttpConnection : public QObject, private RpcChannel {
   RemoteServer& server_;
   QTimer idle_;
   RateLimiter limiter_;
-  int inCall_ = 0;      // Depth of requests being answered (a click runs events).
+  int inCall_ = 0;       // Depth of requests being answered (a click runs events).
   bool closed_ = false;  // The peer went or the connection was closed.
 };

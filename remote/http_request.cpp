@@ -21,7 +21,8 @@ std::string_view trim(std::string_view text) {
 bool isToken(std::string_view text) {
   if (text.empty()) return false;
   return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-    return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    return std::isalnum(c) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
   });
 }
 
@@ -123,7 +124,8 @@ HttpHeadResult ReadHttpHead(std::string_view bytes, std::size_t maxHead, std::si
   if (HasControlCharacter(requestLine)) return refuse(400, "the request line holds a control character");
   const std::size_t space1 = requestLine.find(' ');
   const std::size_t space2 = requestLine.rfind(' ');
-  if (space1 == std::string_view::npos || space1 == space2) return refuse(400, "the request line is malformed");
+  if (space1 == std::string_view::npos || space1 == space2)
+    return refuse(400, "the request line is malformed");
   head.method = std::string(requestLine.substr(0, space1));
   const std::string_view target = requestLine.substr(space1 + 1, space2 - space1 - 1);
   const std::string_view version = requestLine.substr(space2 + 1);

@@ -34,8 +34,8 @@ HttpResponse ErrorResponse(int status, std::string_view reason) {
 }
 
 std::string Serialize(const HttpResponse& response) {
-  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + std::string(StatusText(response.status)) +
-                    "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(response.status) + " " + std::string(StatusText(response.status)) + "\r\n";
   out += "Content-Type: " + response.contentType + "\r\n";
   out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   out += response.cache ? "Cache-Control: no-cache\r\n" : "Cache-Control: no-store\r\n";

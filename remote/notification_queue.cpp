@@ -22,8 +22,9 @@ void NotificationQueue::push(QueuedNotification notification) {
       const bool isPort = notification.kind == Kind::Port;
       std::size_t& count = isPort ? port_ : cue_;
       if (count == (isPort ? maxPort_ : maxCue_)) {
-        const auto oldest = std::find_if(entries_.begin(), entries_.end(),
-                                         [&](const QueuedNotification& e) { return e.kind == notification.kind; });
+        const auto oldest = std::find_if(entries_.begin(), entries_.end(), [&](const QueuedNotification& e) {
+          return e.kind == notification.kind;
+        });
         entries_.erase(oldest);
         --count;
         ++(isPort ? droppedPort_ : droppedCue_);

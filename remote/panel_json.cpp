@@ -20,7 +20,9 @@ QString hex(unsigned red, unsigned green, unsigned blue) {
 }
 }  // namespace
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString CssColour(Colour value) {
   if (!colour::isSystemColour(value)) return hex(value, value >> 8, value >> 16);

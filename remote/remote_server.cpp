@@ -68,8 +68,9 @@ RemoteServer::~RemoteServer() {
 
 bool RemoteServer::start(std::string& error) {
   if (listener_.listen(settings_.address, settings_.port)) return true;
-  error = "cannot listen on " + settings_.address.toString().toStdString() + ":" + std::to_string(settings_.port) +
-          ": " + listener_.errorString().toStdString() + " (choose another port with --serve ADDR:PORT)";
+  error = "cannot listen on " + settings_.address.toString().toStdString() + ":" +
+          std::to_string(settings_.port) + ": " + listener_.errorString().toStdString() +
+          " (choose another port with --serve ADDR:PORT)";
   return false;
 }
 
@@ -80,11 +81,13 @@ QString RemoteServer::panelUrl() const {
     host = QHostInfo::localHostName();
   else if (settings_.address.protocol() == QAbstractSocket::IPv6Protocol)
     host = "[" + host + "]";
-  return "http://" + host + ":" + QString::number(port()) + "/#token=" + QString::fromStdString(settings_.token);
+  return "http://" + host + ":" + QString::number(port()) +
+         "/#token=" + QString::fromStdString(settings_.token);
 }
 
 int RemoteServer::webSocketCount() const {
-  return static_cast<int>(std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return !c.isNull(); }));
+  return static_cast<int>(
+      std::count_if(clients_.begin(), clients_.end(), [](const auto& c) { return !c.isNull(); }));
 }
 
 qint64 RemoteServer::largestBacklog() const {
@@ -94,7 +97,9 @@ qint64 RemoteServer::largestBacklog() const {
   return largest;
 }
 
-bool RemoteServer::tokenMatches(std::string_view offered) const { return TokenMatches(offered, settings_.token); }
+bool RemoteServer::tokenMatches(std::string_view offered) const {
+  return TokenMatches(offered, settings_.token);
+}
 
 bool RemoteServer::hostAllowed(const std::string& host) const {
   // Off loopback the token is the guard. On loopback a page from another
@@ -103,15 +108,15 @@ bool RemoteServer::hostAllowed(const std::string& host) const {
   std::string name;
   int hostPort = 0;
   if (!splitHost(lower(host), name, hostPort)) return false;
-  if (hostPort == port() &&
-      (name == "localhost" || name == "127.0.0.1" || name == "::1" ||
-       name == lower(settings_.address.toString().toStdString())))
+  if (hostPort == port() && (name == "localhost" || name == "127.0.0.1" || name == "::1" ||
+                             name == lower(settings_.address.toString().toStdString())))
     return true;
   // A reverse proxy in front may pass its public name on.
-  return std::any_of(settings_.allowedOrigins.begin(), settings_.allowedOrigins.end(), [&](const QString& origin) {
-    const std::size_t scheme = origin.indexOf("://");
-    return lower(origin.mid(static_cast<qsizetype>(scheme) + 3).toStdString()) == lower(host);
-  });
+  return std::any_of(
+      settings_.allowedOrigins.begin(), settings_.allowedOrigins.end(), [&](const QString& origin) {
+        const std::size_t scheme = origin.indexOf("://");
+        return lower(origin.mid(static_cast<qsizetype>(scheme) + 3).toStdString()) == lower(host);
+      });
 }
 
 bool RemoteServer::originAllowed(const std::string& origin, const std::string& host) const {
@@ -181,9 +186,8 @@ void RemoteServer::deliver(const PanelChange& change) {
 void RemoteServer::flushClients(std::chrono::milliseconds limit) {
   const QDeadlineTimer deadline(limit);
   auto pending = [this] {
-    return std::any_of(clients_.begin(), clients_.end(), [](const QPointer<WsClient>& c) {
-      return !c.isNull() && c->hasUnsent();
-    });
+    return std::any_of(clients_.begin(), clients_.end(),
+                       [](const QPointer<WsClient>& c) { return !c.isNull() && c->hasUnsent(); });
   };
   while (pending() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);

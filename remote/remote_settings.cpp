@@ -12,7 +12,8 @@ bool ParseServeAddress(const std::string& text, QHostAddress& address, quint16& 
   }
   unsigned value = 0;
   const auto [end, problem] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-  if (portText.empty() || problem != std::errc() || end != portText.data() + portText.size() || value > 65535) {
+  if (portText.empty() || problem != std::errc() || end != portText.data() + portText.size() ||
+      value > 65535) {
     error = "--serve wants ADDR:PORT (e.g. 127.0.0.1:8080), and \"" + portText + "\" is not a port number";
     return false;
   }

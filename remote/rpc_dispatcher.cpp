@@ -100,10 +100,12 @@ QJsonObject RpcDispatcher::call(const QJsonValue& request, RpcChannel& channel) 
   if (!notification && !id.isString() && !id.isDouble() && !id.isNull())
     return errorObject(rpc_error::kInvalidRequest, "\"id\" must be a string, a number or null", {});
   if (object.value("jsonrpc") != QJsonValue("2.0"))
-    return errorObject(rpc_error::kInvalidRequest, "\"jsonrpc\" must be \"2.0\"", notification ? QJsonValue() : id);
+    return errorObject(rpc_error::kInvalidRequest, "\"jsonrpc\" must be \"2.0\"",
+                       notification ? QJsonValue() : id);
   const QJsonValue method = object.value("method");
   if (!method.isString())
-    return errorObject(rpc_error::kInvalidRequest, "\"method\" must be a string", notification ? QJsonValue() : id);
+    return errorObject(rpc_error::kInvalidRequest, "\"method\" must be a string",
+                       notification ? QJsonValue() : id);
   const QJsonValue params = object.value("params");
   if (!params.isUndefined() && !params.isObject() && !params.isArray())
     return errorObject(rpc_error::kInvalidRequest, "\"params\" must be an object or an array",
@@ -127,8 +129,8 @@ QJsonObject RpcDispatcher::call(const QJsonValue& request, RpcChannel& channel) 
   return response;
 }
 
-QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params, RpcChannel& channel, int& code,
-                                 QString& message) {
+QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params, RpcChannel& channel,
+                                 int& code, QString& message) {
   QString problem;
   auto badParams = [&](const QString& why) {
     code = rpc_error::kInvalidParams;
@@ -183,8 +185,9 @@ QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params
     return method == "subscribe";
   }
   code = rpc_error::kUnknownMethod;
-  message = "no method is named \"" + (method.size() <= 64 && !HasControlCharacter(method.toStdString())
-                                           ? method
-                                           : QString("(unprintable)")) + "\"";
+  message = "no method is named \"" +
+            (method.size() <= 64 && !HasControlCharacter(method.toStdString()) ? method
+                                                                               : QString("(unprintable)")) +
+            "\"";
   return {};
 }

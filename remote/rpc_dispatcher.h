@@ -31,10 +31,10 @@ class RpcChannel {
 };
 
 struct RpcLimits {
-  std::size_t maxDepth = 16;   // Deepest nesting of arrays and objects.
-  std::size_t maxBatch = 32;   // Calls in one batch.
-  std::size_t maxName = 64;    // Bytes in an element or state name.
-  std::size_t maxText = 256;   // Bytes typed in one call.
+  std::size_t maxDepth = 16;  // Deepest nesting of arrays and objects.
+  std::size_t maxBatch = 32;  // Calls in one batch.
+  std::size_t maxName = 64;   // Bytes in an element or state name.
+  std::size_t maxText = 256;  // Bytes typed in one call.
 };
 
 class RpcDispatcher {

@@ -57,9 +57,7 @@ void WsClient::gone() {
   if (inCall_ == 0) deleteLater();
 }
 
-bool WsClient::hasUnsent() const {
-  return !closed_ && (!queue_.empty() || socket_->bytesToWrite() > 0);
-}
+bool WsClient::hasUnsent() const { return !closed_ && (!queue_.empty() || socket_->bytesToWrite() > 0); }
 
 qint64 WsClient::backlog() const { return closed_ ? 0 : socket_->bytesToWrite(); }
 

@@ -69,9 +69,9 @@ TEST_F(RemoteServerTest, PageFilesNeedNoToken) {
 
 TEST_F(RemoteServerTest, NoTokenNothingMoves) {
   start();
-  for (const std::string& headers : {std::string(), std::string("Authorization: Bearer wrong\r\n"),
-                                     "Authorization: Basic " + kToken + "\r\n", "Authorization: Bearer " +
-                                     kToken.substr(1) + "\r\n"}) {
+  for (const std::string& headers :
+       {std::string(), std::string("Authorization: Bearer wrong\r\n"),
+        "Authorization: Basic " + kToken + "\r\n", "Authorization: Bearer " + kToken.substr(1) + "\r\n"}) {
     const RawResponse refused = RawRequest(port, post(clickB, headers));
     EXPECT_EQ(refused.status, 401) << headers;
     EXPECT_NE(refused.head.find("WWW-Authenticate: Bearer"), std::string::npos);
@@ -86,7 +86,8 @@ TEST_F(RemoteServerTest, NoTokenNothingMoves) {
 
 TEST_F(RemoteServerTest, RefusedRequestsAndTheServerGoesOn) {
   start();
-  const std::string oversize = "POST /api/rpc HTTP/1.1\r\n" + host() + bearer + "Content-Length: 70000\r\n\r\n";
+  const std::string oversize =
+      "POST /api/rpc HTTP/1.1\r\n" + host() + bearer + "Content-Length: 70000\r\n\r\n";
   const struct {
     std::string request;
     int status;
@@ -102,12 +103,14 @@ TEST_F(RemoteServerTest, RefusedRequestsAndTheServerGoesOn) {
       {get("/", "X-Long: " + std::string(9000, 'a') + "\r\n"), 431},
       {"GARBAGE\r\n\r\n", 400},
   };
-  for (const auto& c : cases) EXPECT_EQ(RawRequest(port, c.request).status, c.status) << c.request.substr(0, 70);
+  for (const auto& c : cases)
+    EXPECT_EQ(RawRequest(port, c.request).status, c.status) << c.request.substr(0, 70);
   EXPECT_TRUE(access.calls.empty());
   // Bad JSON and bad UTF-8 are JSON-RPC errors on a 200, and the next call works.
   EXPECT_NE(RawRequest(port, post("{nope", bearer)).body.find("-32700"), std::string::npos);
   EXPECT_NE(RawRequest(port, post("\"\xc3\x28\"", bearer)).body.find("-32700"), std::string::npos);
-  EXPECT_EQ(RawRequest(port, post(R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"}})", bearer)).status,
+  EXPECT_EQ(RawRequest(port, post(R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"}})", bearer))
+                .status,
             204);
   EXPECT_EQ(RawRequest(port, post(clickB, bearer)).status, 200);
 }
@@ -129,7 +132,8 @@ TEST_F(RemoteServerTest, WebSocketOriginCheckedBeforeTheUpgrade) {
       {upgrade("/api/ws?token=" + kToken, "Origin: https://panel.example.org\r\n"), 101},
       {upgrade("/api/ws?token=" + kToken, ""), 101},  // Not a browser: no Origin.
   };
-  for (const auto& c : cases) EXPECT_EQ(RawRequest(port, c.request).status, c.status) << c.request.substr(0, 120);
+  for (const auto& c : cases)
+    EXPECT_EQ(RawRequest(port, c.request).status, c.status) << c.request.substr(0, 120);
   EXPECT_TRUE(access.calls.empty());
 }
 
@@ -182,7 +186,8 @@ TEST_F(RemoteServerTest, RateLimitAnswersAndKeepsTheConnection) {
   start(settings);
   auto peer = subscribed();  // One call spent.
   int limited = 0;
-  for (int i = 0; i < 4; ++i) limited += peer->call("panel").value("error")["code"].toInt() == rpc_error::kRateLimited;
+  for (int i = 0; i < 4; ++i)
+    limited += peer->call("panel").value("error")["code"].toInt() == rpc_error::kRateLimited;
   EXPECT_EQ(limited, 2);
   EXPECT_EQ(peer->socket.state(), QAbstractSocket::ConnectedState);
 }
@@ -193,10 +198,12 @@ TEST_F(RemoteServerTest, TwoClientsSeeAChangeMadeByAThird) {
   WsPeer third;
   ASSERT_TRUE(third.open(port, "?token=" + QString::fromStdString(kToken)));
   EXPECT_EQ(third.call("click", {{"name", "cmd_B"}})["result"].toString(), "done");
-  EXPECT_EQ(RawRequest(port, post(R"({"jsonrpc":"2.0","method":"type","params":{"name":"txt_HB","text":"9"},"id":1})",
-                                  bearer))
-                .status,
-            200);
+  EXPECT_EQ(
+      RawRequest(
+          port,
+          post(R"({"jsonrpc":"2.0","method":"type","params":{"name":"txt_HB","text":"9"},"id":1})", bearer))
+          .status,
+      200);
   for (WsPeer* peer : {first.get(), second.get()}) {
     ASSERT_TRUE(WaitUntil([&] { return peer->last.count("txt_HB") && peer->count("port") == 1; }));
     EXPECT_EQ(peer->last["cmd_B"]["color"].toString(), "#ffffff");
@@ -242,11 +249,11 @@ std::unique_ptr<QTcpSocket> StalledSubscriber(quint16 port) {
   socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
   socket->connectToHost("127.0.0.1", port);
   WaitUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; });
-  socket->write(("GET /api/ws?token=" + kToken +
-                 " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                 "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                 "Sec-WebSocket-Version: 13\r\n\r\n")
-                    .c_str());
+  socket->write(
+      ("GET /api/ws?token=" + kToken + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+       "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+       "Sec-WebSocket-Version: 13\r\n\r\n")
+          .c_str());
   WaitUntil([&] { return socket->peek(1024).contains("\r\n\r\n"); });
   socket->read(socket->peek(1024).indexOf("\r\n\r\n") + 4);
   // A masked text frame, as clients must send.

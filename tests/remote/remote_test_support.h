@@ -45,7 +45,8 @@ inline RawResponse RawRequest(quint16 port, const std::string& bytes) {
         if (end == std::string::npos) return socket.state() == QAbstractSocket::UnconnectedState;
         response.head = all.substr(0, end);
         const std::size_t length = response.head.find("Content-Length: ");
-        const std::size_t want = length == std::string::npos ? 0 : std::stoul(response.head.substr(length + 16));
+        const std::size_t want =
+            length == std::string::npos ? 0 : std::stoul(response.head.substr(length + 16));
         return all.size() >= end + 4 + want || socket.state() == QAbstractSocket::UnconnectedState;
       },
       5000);
@@ -56,8 +57,8 @@ inline RawResponse RawRequest(quint16 port, const std::string& bytes) {
 }
 
 inline std::string Post(const std::string& body, const std::string& extraHeaders = "") {
-  return "POST /api/rpc HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-         extraHeaders + "\r\n" + body;
+  return "POST /api/rpc HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n" + extraHeaders + "\r\n" + body;
 }
 
 class WsPeer : public QObject {
@@ -66,7 +67,8 @@ class WsPeer : public QObject {
     connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
       const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
       messages.push_back(message);
-      if (message["method"] == "changed") last[message["params"]["name"].toString()] = message["params"].toObject();
+      if (message["method"] == "changed")
+        last[message["params"]["name"].toString()] = message["params"].toObject();
     });
   }
 

@@ -26,10 +26,15 @@ TEST(InputChecks, Utf8) {
     std::string text;
     bool valid;
   } cases[] = {
-      {"plain", true},         {"\xc3\xa9t\xc3\xa9", true}, {"\xf0\x9f\x98\x80", true},
-      {"\xc3", false},         {"\xc0\xaf", false} /* overlong '/' */,
-      {"\xed\xa0\x80", false} /* surrogate */, {"\xf4\x90\x80\x80", false} /* above U+10FFFF */,
-      {"\x80", false},         {"\xff", false},
+      {"plain", true},
+      {"\xc3\xa9t\xc3\xa9", true},
+      {"\xf0\x9f\x98\x80", true},
+      {"\xc3", false},
+      {"\xc0\xaf", false} /* overlong '/' */,
+      {"\xed\xa0\x80", false} /* surrogate */,
+      {"\xf4\x90\x80\x80", false} /* above U+10FFFF */,
+      {"\x80", false},
+      {"\xff", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.text;
 }
@@ -64,11 +69,13 @@ TEST(HttpHead, RefusesWhatItDoesNotSpeak) {
       {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
       {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
       {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: -1\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\n\r\n", 400},                          // No Host.
+      {"GET / HTTP/1.1\r\n\r\n", 400},  // No Host.
       {"GET / HTTP/2.0\r\nHost: h\r\n\r\n", 505},
       {"GET nothing HTTP/1.1\r\nHost: h\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nHost: h\r\nBad header\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\nHost: h\r\nX: a\x01" "b\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nHost: h\r\nX: a\x01"
+       "b\r\n\r\n",
+       400},
       {"GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", 431},
   };
   for (const auto& c : cases) {
@@ -76,12 +83,14 @@ TEST(HttpHead, RefusesWhatItDoesNotSpeak) {
     EXPECT_EQ(result.outcome, HttpHeadResult::Outcome::Refused) << c.request.substr(0, 60);
     EXPECT_EQ(result.status, c.status) << c.request.substr(0, 60);
   }
-  EXPECT_EQ(ReadHttpHead("GET / HTTP/1.1\r\nHost: h\r\n", 8192, 65536).outcome, HttpHeadResult::Outcome::NeedMore);
+  EXPECT_EQ(ReadHttpHead("GET / HTTP/1.1\r\nHost: h\r\n", 8192, 65536).outcome,
+            HttpHeadResult::Outcome::NeedMore);
 }
 
 class TokenFileTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("token-test-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("token-test-" + std::to_string(::getpid()));
   void TearDown() override { std::filesystem::remove_all(dir); }
 };
 
@@ -136,7 +145,8 @@ TEST(NotificationQueue, MergesElementsBoundsPortAndKeepsFatal) {
   queue.push({QueuedNotification::Kind::Fatal, "", "fatal"});
   std::vector<std::string> texts;
   QueuedNotification next;
-  while (queue.pop(next)) texts.push_back(next.kind == QueuedNotification::Kind::Dropped ? "dropped" : next.text);
+  while (queue.pop(next))
+    texts.push_back(next.kind == QueuedNotification::Kind::Dropped ? "dropped" : next.text);
   const std::vector<std::string> expected = {"dropped", "last", "port7", "port8", "port9", "cue2", "fatal"};
   EXPECT_EQ(texts, expected);
   EXPECT_TRUE(queue.empty());
@@ -161,16 +171,20 @@ class DispatcherTest : public ::testing::Test, public RpcChannel {
 
 TEST_F(DispatcherTest, EveryMethod) {
   auto result = [&](const std::string& body) -> QJsonValue { return call(body).object().value("result"); };
-  EXPECT_EQ(result(R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"},"id":1})").toString(), "done");
+  EXPECT_EQ(result(R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"},"id":1})").toString(),
+            "done");
   EXPECT_EQ(result(R"({"jsonrpc":"2.0","method":"type","params":["txt_HB","7"],"id":2})").toString(), "done");
-  const QJsonObject shown = result(R"({"jsonrpc":"2.0","method":"show","params":{"name":"txt_HB"},"id":3})").toObject();
+  const QJsonObject shown =
+      result(R"({"jsonrpc":"2.0","method":"show","params":{"name":"txt_HB"},"id":3})").toObject();
   EXPECT_EQ(shown["text"].toString(), "7");
   EXPECT_EQ(shown["kind"].toString(), "field");
   EXPECT_EQ(shown["color"].toString(), "#ffffff");
-  const QJsonObject button = result(R"({"jsonrpc":"2.0","method":"show","params":{"name":"cmd_B"},"id":3})").toObject();
+  const QJsonObject button =
+      result(R"({"jsonrpc":"2.0","method":"show","params":{"name":"cmd_B"},"id":3})").toObject();
   EXPECT_EQ(button["caption"].toString(), "Target B");
   EXPECT_EQ(button["back"].toDouble(), 16777215);
-  const QJsonObject state = result(R"({"jsonrpc":"2.0","method":"state","params":{"name":"delay"},"id":4})").toObject();
+  const QJsonObject state =
+      result(R"({"jsonrpc":"2.0","method":"state","params":{"name":"delay"},"id":4})").toObject();
   EXPECT_EQ(state["kind"].toString(), "float");
   EXPECT_EQ(state["value"].toString(), "2");
   EXPECT_EQ(result(R"({"jsonrpc":"2.0","method":"panel","id":5})").toArray().size(), 5);
@@ -189,7 +203,8 @@ TEST_F(DispatcherTest, ErrorCodes) {
     int code;
   } cases[] = {
       {"{\"jsonrpc\":", rpc_error::kParse},
-      {"{\"jsonrpc\":\"2.0\",\"method\":\"click\",\"params\":{\"name\":\"\xff\"},\"id\":1}", rpc_error::kParse},
+      {"{\"jsonrpc\":\"2.0\",\"method\":\"click\",\"params\":{\"name\":\"\xff\"},\"id\":1}",
+       rpc_error::kParse},
       {std::string(40, '[') + std::string(40, ']'), rpc_error::kParse},
       {"[]", rpc_error::kInvalidRequest},
       {"42", rpc_error::kInvalidRequest},
@@ -200,13 +215,15 @@ TEST_F(DispatcherTest, ErrorCodes) {
       {R"({"jsonrpc":"2.0","method":"fly","id":1})", rpc_error::kUnknownMethod},
       {R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_Z"},"id":1})", rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"click","params":{"name":"txt_HB"},"id":1})", rpc_error::kInvalidParams},
-      {R"({"jsonrpc":"2.0","method":"type","params":{"name":"cmd_B","text":"1"},"id":1})", rpc_error::kInvalidParams},
+      {R"({"jsonrpc":"2.0","method":"type","params":{"name":"cmd_B","text":"1"},"id":1})",
+       rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"type","params":{"name":"txt_HB"},"id":1})", rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"show","params":{"name":"nope"},"id":1})", rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"state","params":{"name":"nope"},"id":1})", rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"click","params":{},"id":1})", rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"click","params":{"name":5},"id":1})", rpc_error::kInvalidParams},
-      {R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd\u0007B"},"id":1})", rpc_error::kInvalidParams},
+      {R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd\u0007B"},"id":1})",
+       rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"click","params":{"name":")" + std::string(65, 'a') + R"("},"id":1})",
        rpc_error::kInvalidParams},
       {R"({"jsonrpc":"2.0","method":"type","params":{"name":"txt_HB","text":")" + std::string(300, '1') +
@@ -215,8 +232,8 @@ TEST_F(DispatcherTest, ErrorCodes) {
   };
   for (const auto& c : cases) EXPECT_EQ(errorCode(c.body), c.code) << c.body.substr(0, 80);
   // None of them reached the controller with a bad name or text.
-  for (const auto& recorded : access.calls) EXPECT_TRUE(recorded.name == "cmd_Z" || recorded.name == "txt_HB" ||
-                                                        recorded.name == "cmd_B");
+  for (const auto& recorded : access.calls)
+    EXPECT_TRUE(recorded.name == "cmd_Z" || recorded.name == "txt_HB" || recorded.name == "cmd_B");
   webSocket = false;
   EXPECT_EQ(errorCode(R"({"jsonrpc":"2.0","method":"subscribe","id":1})"), rpc_error::kUnknownMethod);
   allowance = 0;
@@ -224,12 +241,11 @@ TEST_F(DispatcherTest, ErrorCodes) {
 }
 
 TEST_F(DispatcherTest, BatchesAndNotifications) {
-  const QJsonArray answers =
-      call(R"([{"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"}},)"
-           R"({"jsonrpc":"2.0","method":"show","params":{"name":"cmd_B"},"id":"s"},)"
-           R"(7,)"
-           R"({"jsonrpc":"2.0","method":"fly","id":9}])")
-          .array();
+  const QJsonArray answers = call(R"([{"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"}},)"
+                                  R"({"jsonrpc":"2.0","method":"show","params":{"name":"cmd_B"},"id":"s"},)"
+                                  R"(7,)"
+                                  R"({"jsonrpc":"2.0","method":"fly","id":9}])")
+                                 .array();
   ASSERT_EQ(answers.size(), 3);  // The notification (no id) gets no answer.
   EXPECT_EQ(answers[0].toObject()["id"].toString(), "s");
   EXPECT_EQ(answers[1].toObject()["error"].toObject()["code"].toInt(), rpc_error::kInvalidRequest);
@@ -237,7 +253,8 @@ TEST_F(DispatcherTest, BatchesAndNotifications) {
   EXPECT_EQ(dispatcher.handle(R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"}})", *this), "");
   EXPECT_EQ(access.calls.size(), 2u);
   std::string big = "[";
-  for (int i = 0; i < 33; ++i) big += std::string(i ? "," : "") + R"({"jsonrpc":"2.0","method":"panel","id":1})";
+  for (int i = 0; i < 33; ++i)
+    big += std::string(i ? "," : "") + R"({"jsonrpc":"2.0","method":"panel","id":1})";
   EXPECT_EQ(errorCode(big + "]"), rpc_error::kInvalidRequest);
 }
 
