@@ -97,7 +97,7 @@
         const title = document.createElement('span');
         title.className = 'frame-title';
         title.textContent = item.text;
-        title.style.background = item.back;
+        
         node.append(box, title);
         break;
       }
