@@ -1,5 +1,7 @@
 #include "app/remote_start.h"
 
+#include <cstdlib>
+
 #include "remote/token_file.h"
 
 std::unique_ptr<RemoteServer> StartRemote(PanelAccess& panel, const Options& options,
@@ -29,7 +31,16 @@ std::unique_ptr<RemoteServer> StartRemote(PanelAccess& panel, const Options& opt
         << "stepper-panel: serving on " << settings.address.toString().toStdString() << ":" << server->port()
         << ", reachable from other machines: whoever has the token can move the mount. Use a TLS reverse "
            "proxy for anything beyond a trusted network (docs/api.md).\n";
-  // The one place the token is shown: the operator opens this address.
-  diagnostics << "stepper-panel: web panel at " << server->panelUrl().toStdString() << '\n';
+  // The one place the token is shown: the operator opens this address. Under
+  // systemd standard error goes to the journal, which others may read: there
+  // only the file holding the token is named.
+  if (std::getenv("INVOCATION_ID") != nullptr) {
+    QString url = server->panelUrl();
+    url.truncate(url.indexOf("#token="));
+    diagnostics << "stepper-panel: web panel at " << url.toStdString() << "#token=TOKEN, with TOKEN from "
+                << tokenPath << '\n';
+  } else {
+    diagnostics << "stepper-panel: web panel at " << server->panelUrl().toStdString() << '\n';
+  }
   return server;
 }
