@@ -13,7 +13,8 @@ HttpConnection::HttpConnection(QTcpSocket* socket, RemoteServer& server)
   socket_->setParent(this);
   // Qt stops reading from the network once this much is buffered: a client
   // cannot make the server hold more than one request's worth.
-  socket_->setReadBufferSize(static_cast<qint64>(server.settings().maxHead + server.settings().maxBody));
+  socket_->setReadBufferSize(static_cast<qint64>(server.settings().maxHead) +
+                             static_cast<qint64>(server.settings().maxBody));
   idle_.setSingleShot(true);
   idle_.setInterval(server.settings().idleTimeout);
   connect(&idle_, &QTimer::timeout, this, [this] {
@@ -57,7 +58,7 @@ void HttpConnection::readRequests() {
       send(refusal);
       return;
     }
-    const auto total = static_cast<qint64>(head.headLength + head.contentLength);
+    const auto total = static_cast<qint64>(head.headLength) + static_cast<qint64>(head.contentLength);
     if (socket_->bytesAvailable() < total) return;  // The body is still coming.
     socket_->skip(static_cast<qint64>(head.headLength));
     const QByteArray body = socket_->read(static_cast<qint64>(head.contentLength));

@@ -41,7 +41,7 @@ std::string stringParam(const QJsonValue& params, const QString& name, int posit
     problem = "\"" + name + "\" must be a string";
     return {};
   }
-  const std::string text = value.toString().toStdString();
+  std::string text = value.toString().toStdString();
   if (text.size() > maxBytes) {
     problem = "\"" + name + "\" is longer than " + QString::number(maxBytes) + " bytes";
   } else if (HasControlCharacter(text)) {
@@ -85,7 +85,7 @@ std::string RpcDispatcher::handle(std::string_view body, RpcChannel& channel) {
     return ErrorText(rpc_error::kInvalidRequest,
                      "a batch holds at most " + QString::number(limits_.maxBatch) + " calls");
   QJsonArray responses;
-  for (const QJsonValue& request : batch) {
+  for (const auto& request : batch) {
     const QJsonObject response = call(request, channel);
     if (!response.isEmpty()) responses.append(response);
   }

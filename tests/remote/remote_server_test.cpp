@@ -267,7 +267,7 @@ std::unique_ptr<QTcpSocket> StalledSubscriber(quint16 port) {
 
 TEST_F(RemoteServerTest, SlowClientNeverHoldsTheControllerBack) {
   RemoteSettings settings;
-  settings.sendBufferLimit = 64 * 1024;
+  settings.sendBufferLimit = qint64{64} * 1024;
   start(settings);
   auto stalled = StalledSubscriber(port);
   auto fast = subscribed();
@@ -289,6 +289,7 @@ TEST_F(RemoteServerTest, SlowClientNeverHoldsTheControllerBack) {
 TEST_F(RemoteServerTest, FiftySubscribersAllSeeTheFinalState) {
   start();
   std::vector<std::unique_ptr<WsPeer>> peers;
+  peers.reserve(50);
   for (int i = 0; i < 50; ++i) peers.push_back(subscribed());
   // An automation's worth of changes: a field, a lamp, a button and the port.
   for (int tick = 0; tick < 2000; ++tick) {

@@ -56,7 +56,7 @@ TEST(HttpHead, ReadsARequest) {
   EXPECT_EQ(result.head.queryValue("token"), "a b");
   EXPECT_EQ(result.head.contentLength, 12u);
   EXPECT_EQ(result.head.bearerToken(), "secret");
-  EXPECT_EQ(result.head.headLength, request.find("{"));
+  EXPECT_EQ(result.head.headLength, request.find('{'));
   EXPECT_TRUE(result.head.keepAlive());
 }
 
@@ -263,7 +263,7 @@ TEST(LayoutJson, EveryLayoutItemWithItsPlaceAndLook) {
   EXPECT_EQ(layout["width"].toInt(), 1016);
   const QJsonArray items = layout["items"].toArray();
   QJsonObject stop, heading;
-  for (const QJsonValue& item : items) {
+  for (const QJsonValue item : items) {
     if (item["name"] == "Image_STOP") stop = item.toObject();
     if (item["name"] == "Label23") heading = item.toObject();
   }
