@@ -1,4 +1,4 @@
-// stepper-panel: the window, or the batch mode with --script.
+// stepper-panel: the window, the batch mode with --script, or headless with --headless.
 #include <clocale>
 #include <iostream>
 #include <string>
@@ -9,6 +9,7 @@
 #include "io/sound_files.h"
 
 #ifdef STEPPER_HAVE_WINDOW
+#include "app/headless_mode.h"
 #include "app/window_mode.h"
 #endif
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     return RunBatch(batch, std::cin, std::cout, std::cerr);
   }
 #ifdef STEPPER_HAVE_WINDOW
+  if (options->headless) return RunHeadless(argc, argv, *options);
   return RunWindow(argc, argv, *options);
 #else
   std::cerr << "stepper-panel: this build has no window; use --script FILE\n";

@@ -41,6 +41,17 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
         error = "--start-time wants YYYY-MM-DDTHH:MM:SS[.mmm], not \"" + *text + "\"";
         return std::nullopt;
       }
+    } else if (argument == "--serve" || argument == "--token-file" || argument == "--allow-origin") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      if (argument == "--serve")
+        options.serve = *text;
+      else if (argument == "--token-file")
+        options.tokenFile = *text;
+      else
+        options.allowOrigins.push_back(*text);
+    } else if (argument == "--headless") {
+      options.headless = true;
     } else if (argument == "--no-mount") {
       options.mountWindow = false;
     } else if (argument == "--trace" || argument == "--sounds") {
@@ -52,11 +63,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
       return std::nullopt;
     }
   }
+  if (options.headless && !options.serve && !options.mqtt) {
+    error = "--headless needs --serve ADDR:PORT or --mqtt URL: without a window they are the only ways in";
+    return std::nullopt;
+  }
+  if (options.script && (options.serve || options.headless || options.mqtt)) {
+    error = "--script runs on a virtual clock and cannot be combined with --serve, --headless or --mqtt";
+    return std::nullopt;
+  }
   return options;
 }
 
 std::string UsageText() {
-  return std::string(R"(Usage: stepper-panel [--port BACKEND]
+  return std::string(R"(Usage: stepper-panel [--port BACKEND] [--serve ADDR:PORT] [--mqtt URL]
+       stepper-panel --headless [--serve ADDR:PORT] [--mqtt URL] [--port BACKEND]
        stepper-panel --script FILE [--port BACKEND] [--start-time YYYY-MM-DDTHH:MM:SS[.mmm]]
 
 Operator panel for a two-axis stepper mount driven from the parallel port's
@@ -87,6 +107,18 @@ Options:
                    port and the sound players did.
   --start-time T   batch mode: the local time at virtual time 0
                    (default 2005-01-12T12:00:00.000).
+  --serve ADDR:PORT  also serve the web panel and the JSON-RPC API (HTTP and
+                   WebSocket) on ADDR:PORT; "PORT" alone means 127.0.0.1:PORT.
+                   Any address other than loopback is reachable from the
+                   network: the program says so at start. See docs/api.md.
+  --headless       with --serve or --mqtt: no window, no display needed; the panel runs
+                   on real timers and stops cleanly on SIGTERM or SIGINT.
+  --token-file FILE  the API token (default $XDG_CONFIG_HOME/stepper-panel/token,
+                   made with mode 0600 on first use). The panel's address with
+                   the token is printed once to standard error at start.
+  --allow-origin ORIGIN  also accept WebSocket connections from pages of ORIGIN
+                   (e.g. https://panel.example.org behind a TLS proxy);
+                   may be given more than once.
   --version        print the version and exit.
   --help           print this text and exit.
 )") + MqttUsageText();

@@ -18,6 +18,11 @@ struct Options {
   std::string soundsDir;    // --sounds DIR
   bool mountWindow = true;  // --no-mount turns the simulated mount's window off.
   std::optional<MqttSettings> mqtt;  // --mqtt URL and its companions.
+  // The remote server (remote/): web panel and JSON-RPC.
+  std::optional<std::string> serve;       // --serve ADDR:PORT
+  bool headless = false;                  // --headless: no window; needs --serve.
+  std::string tokenFile;                  // --token-file FILE (default: see DefaultTokenPath).
+  std::vector<std::string> allowOrigins;  // --allow-origin ORIGIN, repeatable.
 };
 
 // Reads the arguments (without the program name); on a mistake, returns

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/remote_start.h"
 #include "app/window_session.h"
 
 int RunWindow(int argc, char** argv, const Options& options) {
@@ -21,5 +22,10 @@ int RunWindow(int argc, char** argv, const Options& options) {
   }
   QObject::connect(session.get(), &WindowSession::finished, &app, &QApplication::exit);
   if (!session->start()) return 1;
+  std::unique_ptr<RemoteServer> server;
+  if (options.serve) {
+    server = StartRemote(session->panel(), options, std::cerr);
+    if (!server) return 2;
+  }
   return QApplication::exec();
 }

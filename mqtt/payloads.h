@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "model/utf8.h"
+
 #include "control/panel_access.h"
 
 // Larger incoming payloads are refused unread.
 inline constexpr std::size_t kMaxCommandPayload = 64 * 1024;
 
-// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view text);
 
 // {"name", "kind", "text", "back"} (+ "interval" for timers). `back` is the
 // colour as the panel stores it (0x00BBGGRR, or 0x80000000 + a system colour

@@ -51,3 +51,6 @@ stepper_install_test_locale() {
     echo "Note: no de_DE.UTF-8 locale; the locale tests will be skipped." >&2
   fi
 }
+stepper_packages+=(qt6-websockets-dev)  # The remote server's WebSocket (remote/).
+stepper_packages+=(chromium)  # The web panel's browser test, driven by puppeteer-core (tests/browser/).
+stepper_packages+=(nodejs)  # Runs the browser test; npm installs puppeteer-core from tests/browser/package-lock.json.

@@ -14,8 +14,9 @@ declare -A allowed=(
   [mount]="mount"
   [batch]="batch control io model mount firmware"
   [window]="window control io model mount firmware"
-  [mqtt]="mqtt control"
-  [app]="app batch window mqtt control io model mount firmware"
+  [mqtt]="mqtt control model"
+  [remote]="remote control model"
+  [app]="app batch window mqtt remote control io model mount firmware"
 )
 status=0
 for folder in "${!allowed[@]}"; do

@@ -1,0 +1,173 @@
+#include "remote/http_connection.h"
+
+#include <QTcpSocket>
+
+#include "remote/remote_server.h"
+#include "remote/static_files.h"
+
+HttpConnection::HttpConnection(QTcpSocket* socket, RemoteServer& server)
+    : QObject(&server),
+      socket_(socket),
+      server_(server),
+      limiter_(server.settings().callsPerSecond, server.settings().callBurst) {
+  socket_->setParent(this);
+  // Qt stops reading from the network once this much is buffered: a client
+  // cannot make the server hold more than one request's worth.
+  socket_->setReadBufferSize(static_cast<qint64>(server.settings().maxHead) +
+                             static_cast<qint64>(server.settings().maxBody));
+  idle_.setSingleShot(true);
+  idle_.setInterval(server.settings().idleTimeout);
+  connect(&idle_, &QTimer::timeout, this, [this] {
+    if (inCall_ == 0) socket_->abort();
+  });
+  connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
+  connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::gone);
+  connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
+    if (socket_->state() == QAbstractSocket::UnconnectedState) gone();
+  });
+  idle_.start();
+  if (socket_->bytesAvailable() > 0) readRequests();
+}
+
+void HttpConnection::gone() {
+  if (closed_ && inCall_ > 0) return;
+  closed_ = true;
+  idle_.stop();
+  // A request still being answered (a click in a wait) finishes first.
+  if (inCall_ == 0) deleteLater();
+}
+
+void HttpConnection::readRequests() {
+  const RemoteSettings& settings = server_.settings();
+  while (!closed_ && inCall_ == 0 && socket_->bytesAvailable() > 0) {
+    const QByteArray buffered = socket_->peek(static_cast<qint64>(settings.maxHead));
+    const HttpHeadResult result =
+        ReadHttpHead(std::string_view(buffered.constData(), static_cast<std::size_t>(buffered.size())),
+                     settings.maxHead, settings.maxBody);
+    if (result.outcome == HttpHeadResult::Outcome::NeedMore) return;
+    if (result.outcome == HttpHeadResult::Outcome::Refused) {
+      HttpResponse refusal = ErrorResponse(result.status, result.reason);
+      refusal.close = true;
+      send(refusal);
+      return;
+    }
+    const HttpRequestHead& head = result.head;
+    if (head.wantsWebSocket() && head.path == "/api/ws") {
+      HttpResponse refusal;
+      if (upgradeChecked(head, refusal)) return;
+      send(refusal);
+      return;
+    }
+    const auto total = static_cast<qint64>(head.headLength) + static_cast<qint64>(head.contentLength);
+    if (socket_->bytesAvailable() < total) return;  // The body is still coming.
+    socket_->skip(static_cast<qint64>(head.headLength));
+    const QByteArray body = socket_->read(static_cast<qint64>(head.contentLength));
+    if (!answer(head, body.toStdString())) return;
+  }
+}
+
+bool HttpConnection::answer(const HttpRequestHead& head, const std::string& body) {
+  ++inCall_;
+  HttpResponse response = route(head, body);
+  --inCall_;
+  if (closed_) {
+    deleteLater();
+    return false;
+  }
+  response.close = response.close || !head.keepAlive();
+  send(response);
+  return !response.close;
+}
+
+HttpResponse HttpConnection::route(const HttpRequestHead& head, const std::string& body) {
+  const std::string host = head.header("host");
+  if (!server_.hostAllowed(host))
+    return ErrorResponse(421, "this server does not answer to that Host name; use http://127.0.0.1:PORT/");
+  const std::string origin = head.header("origin");
+  if (!origin.empty() && !server_.originAllowed(origin, host))
+    return ErrorResponse(403, "requests from pages of another origin are refused");
+  if (head.path == "/api/rpc") return rpc(head, body);
+  if (head.path == "/api/ws")
+    return ErrorResponse(400, "/api/ws speaks WebSocket only: send an Upgrade: websocket request");
+  if (head.method != "GET") {
+    HttpResponse refusal = ErrorResponse(405, "only GET is served here");
+    refusal.extraHeaders = "Allow: GET\r\n";
+    return refusal;
+  }
+  if (!limiter_.take()) return ErrorResponse(429, "too many requests on this connection; slow down");
+  if (auto file = StaticFile(head.path)) return *file;
+  return ErrorResponse(404, "nothing is served at that path");
+}
+
+HttpResponse HttpConnection::rpc(const HttpRequestHead& head, const std::string& body) {
+  if (head.method != "POST") {
+    HttpResponse refusal = ErrorResponse(405, "/api/rpc takes POST with a JSON-RPC 2.0 body");
+    refusal.extraHeaders = "Allow: POST\r\n";
+    return refusal;
+  }
+  const std::string offered = head.bearerToken();
+  if (offered.empty() || !server_.tokenMatches(offered)) {
+    HttpResponse refusal = ErrorResponse(401, "send the token: Authorization: Bearer TOKEN");
+    refusal.extraHeaders = "WWW-Authenticate: Bearer realm=\"stepper-panel\"\r\n";
+    return refusal;
+  }
+  HttpResponse response;
+  response.body = server_.dispatcher().handle(body, *this);
+  if (response.body.empty())
+    response.status = 204;
+  else
+    response.body += "\n";
+  return response;
+}
+
+bool HttpConnection::upgradeChecked(const HttpRequestHead& head, HttpResponse& refusal) {
+  const std::string host = head.header("host");
+  if (!server_.hostAllowed(host)) {
+    refusal = ErrorResponse(421, "this server does not answer to that Host name");
+  } else if (head.method != "GET") {
+    refusal = ErrorResponse(405, "a WebSocket upgrade is a GET");
+  } else if (const std::string origin = head.header("origin");
+             !origin.empty() && !server_.originAllowed(origin, host)) {
+    // Browsers let any page open a WebSocket anywhere: the origin is the
+    // only sign of whose page it is, so it is checked before the handshake.
+    refusal = ErrorResponse(403, "WebSocket connections from pages of another origin are refused");
+  } else {
+    // The token may come with the upgrade (header or ?token=) or as the
+    // first message; a wrong one here is refused at once.
+    std::string offered = head.queryValue("token");
+    if (offered.empty()) offered = head.bearerToken();
+    const bool authenticated = !offered.empty() && server_.tokenMatches(offered);
+    if (!offered.empty() && !authenticated) {
+      refusal = ErrorResponse(401, "the token does not match");
+    } else {
+      idle_.stop();
+      disconnect(socket_, nullptr, this, nullptr);
+      QTcpSocket* socket = socket_;
+      socket->setParent(nullptr);
+      closed_ = true;
+      deleteLater();
+      server_.upgrade(socket, authenticated);
+      return true;
+    }
+  }
+  refusal.close = true;
+  return false;
+}
+
+void HttpConnection::send(const HttpResponse& response) {
+  socket_->write(QByteArray::fromStdString(Serialize(response)));
+  if (response.close)
+    closeWhenSent();
+  else
+    idle_.start();
+}
+
+void HttpConnection::closeWhenSent() {
+  closed_ = true;
+  idle_.start();  // A client that never reads the answer is cut off.
+  // Whatever else the client sent is not read: the connection ends once the
+  // answer is out.
+  disconnect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
+  socket_->disconnectFromHost();
+  if (socket_->state() == QAbstractSocket::UnconnectedState && inCall_ == 0) deleteLater();
+}

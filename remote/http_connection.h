@@ -1,0 +1,45 @@
+#pragma once
+// One TCP connection until it closes or becomes a WebSocket: reads requests
+// within the server's limits, checks Host, Origin and the token, and answers
+// them one at a time (a click may take a while; later requests wait).
+#include <QObject>
+#include <QTimer>
+#include <string>
+
+#include "remote/http_request.h"
+#include "remote/http_response.h"
+#include "remote/rate_limiter.h"
+#include "remote/rpc_dispatcher.h"
+
+class QTcpSocket;
+class RemoteServer;
+
+class HttpConnection : public QObject, private RpcChannel {
+  Q_OBJECT
+ public:
+  // Takes ownership of `socket`.
+  HttpConnection(QTcpSocket* socket, RemoteServer& server);
+
+ private:
+  void readRequests();
+  // Answers one complete request; false when the connection is done with.
+  bool answer(const HttpRequestHead& head, const std::string& body);
+  HttpResponse route(const HttpRequestHead& head, const std::string& body);
+  HttpResponse rpc(const HttpRequestHead& head, const std::string& body);
+  // Checks an upgrade; hands the socket on and returns true when it passes.
+  bool upgradeChecked(const HttpRequestHead& head, HttpResponse& refusal);
+  void send(const HttpResponse& response);
+  void closeWhenSent();
+  void gone();
+
+  bool canSubscribe() const override { return false; }
+  void setSubscribed(bool) override {}
+  bool allowCall() override { return limiter_.take(); }
+
+  QTcpSocket* socket_;
+  RemoteServer& server_;
+  QTimer idle_;
+  RateLimiter limiter_;
+  int inCall_ = 0;       // Depth of requests being answered (a click runs events).
+  bool closed_ = false;  // The peer went or the connection was closed.
+};

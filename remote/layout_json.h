@@ -1,0 +1,8 @@
+#pragma once
+// The panel's layout for the web page, made from the same table the window
+// is built from: every element's place and size in pixels, its captions,
+// font, colours and picture, the drawn lines and the focus order.
+#include <QByteArray>
+
+// {width, height, caption, items: [...], lines: [...], focusOrder: [...]}.
+QByteArray LayoutJson();

@@ -1,0 +1,193 @@
+#include "remote/rpc_dispatcher.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include "remote/input_checks.h"
+#include "remote/panel_json.h"
+
+namespace {
+QJsonObject errorObject(int code, const QString& message, const QJsonValue& id) {
+  QJsonObject error;
+  error["code"] = code;
+  error["message"] = message;
+  QJsonObject response;
+  response["jsonrpc"] = "2.0";
+  response["error"] = error;
+  response["id"] = id;
+  return response;
+}
+
+std::string compact(const QJsonDocument& document) {
+  return document.toJson(QJsonDocument::Compact).toStdString();
+}
+
+// One string parameter by name (object params) or position (array params).
+// Sets `problem` when it is missing, not a string, too long or holds a
+// control character.
+std::string stringParam(const QJsonValue& params, const QString& name, int position, std::size_t maxBytes,
+                        QString& problem) {
+  QJsonValue value;
+  if (params.isObject())
+    value = params.toObject().value(name);
+  else if (params.isArray())
+    value = params.toArray().at(position);
+  if (value.isUndefined() || value.isNull()) {
+    problem = "params lacks \"" + name + "\"";
+    return {};
+  }
+  if (!value.isString()) {
+    problem = "\"" + name + "\" must be a string";
+    return {};
+  }
+  std::string text = value.toString().toStdString();
+  if (text.size() > maxBytes) {
+    problem = "\"" + name + "\" is longer than " + QString::number(maxBytes) + " bytes";
+  } else if (HasControlCharacter(text)) {
+    problem = "\"" + name + "\" holds a control character";
+  } else if (text.empty() && name == "name") {
+    problem = "\"name\" is empty";
+  }
+  return text;
+}
+}  // namespace
+
+std::string RpcDispatcher::ErrorText(int code, const QString& message, const QJsonValue& id) {
+  return compact(QJsonDocument(errorObject(code, message, id)));
+}
+
+std::string RpcDispatcher::handle(std::string_view body, RpcChannel& channel) {
+  if (!IsValidUtf8(body)) return ErrorText(rpc_error::kParse, "the request is not valid UTF-8");
+  if (JsonDepth(body, limits_.maxDepth) > limits_.maxDepth)
+    return ErrorText(rpc_error::kParse,
+                     "the request nests arrays or objects deeper than " + QString::number(limits_.maxDepth));
+  QJsonParseError parseError{};
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(body.data(), static_cast<qsizetype>(body.size())), &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    // Qt reads only arrays and objects at the top; a lone number or string
+    // is JSON all the same, just not a call.
+    const QByteArray wrapped = "[" + QByteArray(body.data(), static_cast<qsizetype>(body.size())) + "]";
+    if (!QJsonDocument::fromJson(wrapped).isNull())
+      return ErrorText(rpc_error::kInvalidRequest, "a call must be a JSON object");
+    return ErrorText(rpc_error::kParse, "the request is not JSON: " + parseError.errorString() + " at byte " +
+                                            QString::number(parseError.offset));
+  }
+  if (document.isObject()) {
+    const QJsonObject response = call(document.object(), channel);
+    return response.isEmpty() ? std::string() : compact(QJsonDocument(response));
+  }
+  if (!document.isArray()) return ErrorText(rpc_error::kInvalidRequest, "a call must be a JSON object");
+  const QJsonArray batch = document.array();
+  if (batch.isEmpty()) return ErrorText(rpc_error::kInvalidRequest, "the batch is empty");
+  if (static_cast<std::size_t>(batch.size()) > limits_.maxBatch)
+    return ErrorText(rpc_error::kInvalidRequest,
+                     "a batch holds at most " + QString::number(limits_.maxBatch) + " calls");
+  QJsonArray responses;
+  for (const auto& request : batch) {
+    const QJsonObject response = call(request, channel);
+    if (!response.isEmpty()) responses.append(response);
+  }
+  return responses.isEmpty() ? std::string() : compact(QJsonDocument(responses));
+}
+
+QJsonObject RpcDispatcher::call(const QJsonValue& request, RpcChannel& channel) {
+  if (!request.isObject()) return errorObject(rpc_error::kInvalidRequest, "a call must be a JSON object", {});
+  const QJsonObject object = request.toObject();
+  const QJsonValue id = object.value("id");
+  const bool notification = id.isUndefined();
+  if (!notification && !id.isString() && !id.isDouble() && !id.isNull())
+    return errorObject(rpc_error::kInvalidRequest, "\"id\" must be a string, a number or null", {});
+  if (object.value("jsonrpc") != QJsonValue("2.0"))
+    return errorObject(rpc_error::kInvalidRequest, "\"jsonrpc\" must be \"2.0\"",
+                       notification ? QJsonValue() : id);
+  const QJsonValue method = object.value("method");
+  if (!method.isString())
+    return errorObject(rpc_error::kInvalidRequest, "\"method\" must be a string",
+                       notification ? QJsonValue() : id);
+  const QJsonValue params = object.value("params");
+  if (!params.isUndefined() && !params.isObject() && !params.isArray())
+    return errorObject(rpc_error::kInvalidRequest, "\"params\" must be an object or an array",
+                       notification ? QJsonValue() : id);
+
+  int code = 0;
+  QString message;
+  QJsonValue result;
+  if (!channel.allowCall()) {
+    code = rpc_error::kRateLimited;
+    message = "too many calls on this connection; slow down";
+  } else {
+    result = invoke(method.toString(), params, channel, code, message);
+  }
+  if (notification) return {};
+  if (code != 0) return errorObject(code, message, id);
+  QJsonObject response;
+  response["jsonrpc"] = "2.0";
+  response["result"] = result;
+  response["id"] = id;
+  return response;
+}
+
+QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params, RpcChannel& channel,
+                                 int& code, QString& message) {
+  QString problem;
+  auto badParams = [&](const QString& why) {
+    code = rpc_error::kInvalidParams;
+    message = why;
+    return QJsonValue();
+  };
+  auto commandResult = [&](CommandStatus status, const std::string& name) {
+    switch (status) {
+      case CommandStatus::Done: return QJsonValue("done");
+      case CommandStatus::UnknownElement: return badParams("no element is named \"" + Utf8(name) + "\"");
+      case CommandStatus::NotClickable: return badParams("\"" + Utf8(name) + "\" cannot be clicked");
+      case CommandStatus::NotTypable: return badParams("\"" + Utf8(name) + "\" is not an entry field");
+    }
+    return QJsonValue();
+  };
+
+  if (method == "click" || method == "type" || method == "show" || method == "state") {
+    const std::string name = stringParam(params, "name", 0, limits_.maxName, problem);
+    if (!problem.isEmpty()) return badParams(problem);
+    if (method == "click") return commandResult(access_.click(name), name);
+    if (method == "type") {
+      const std::string text = stringParam(params, "text", 1, limits_.maxText, problem);
+      if (!problem.isEmpty()) return badParams(problem);
+      return commandResult(access_.type(name, text), name);
+    }
+    if (method == "show") {
+      const auto element = access_.show(name);
+      if (!element) return badParams("no element is named \"" + Utf8(name) + "\"");
+      return ElementJson(*element);
+    }
+    const auto state = access_.state(name);
+    if (!state) return badParams("no state variable is named \"" + Utf8(name) + "\"");
+    return StateJson(*state);
+  }
+  if (method == "panel") {
+    QJsonArray elements;
+    for (const ElementView& element : access_.panel()) elements.append(ElementJson(element));
+    return elements;
+  }
+  if (method == "stateNames") {
+    QJsonArray names;
+    for (const std::string& name : access_.stateNames()) names.append(Utf8(name));
+    return names;
+  }
+  if (method == "subscribe" || method == "unsubscribe") {
+    if (!channel.canSubscribe()) {
+      code = rpc_error::kUnknownMethod;
+      message = method + " works on the WebSocket only (GET /api/ws)";
+      return {};
+    }
+    channel.setSubscribed(method == "subscribe");
+    return method == "subscribe";
+  }
+  code = rpc_error::kUnknownMethod;
+  message = "no method is named \"" +
+            (method.size() <= 64 && !HasControlCharacter(method.toStdString()) ? method
+                                                                               : QString("(unprintable)")) +
+            "\"";
+  return {};
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The web panel's files, served from the program's Qt resources: the page,
+// its script and style sheet, the pictures, and the layout made from the
+// panel's layout table. They hold no secret and need no token.
+#include <optional>
+#include <string>
+
+#include "remote/http_response.h"
+
+// The file at `path`, or empty when nothing is served there.
+std::optional<HttpResponse> StaticFile(const std::string& path);

@@ -1,0 +1,135 @@
+#include "remote/ws_client.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+
+#include "remote/remote_server.h"
+
+namespace {
+// Close codes in the private range: the page tells the operator why.
+constexpr auto kNotAuthorized = static_cast<QWebSocketProtocol::CloseCode>(4401);
+constexpr auto kNotReading = static_cast<QWebSocketProtocol::CloseCode>(4408);
+}  // namespace
+
+WsClient::WsClient(std::unique_ptr<QWebSocket> socket, bool authenticated, RemoteServer& server)
+    : QObject(&server),
+      socket_(std::move(socket)),
+      server_(server),
+      limiter_(server.settings().callsPerSecond, server.settings().callBurst),
+      authenticated_(authenticated) {
+  const RemoteSettings& settings = server.settings();
+  socket_->setParent(nullptr);
+  socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings.maxBody));
+  socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(settings.maxBody));
+  connect(socket_.get(), &QWebSocket::textMessageReceived, this, &WsClient::received);
+  connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
+    idle_.start();
+    sendNow(RpcDispatcher::ErrorText(rpc_error::kInvalidRequest, "send JSON-RPC as text messages"));
+  });
+  connect(socket_.get(), &QWebSocket::pong, this, [this] { idle_.start(); });
+  connect(socket_.get(), &QWebSocket::bytesWritten, this, &WsClient::pump);
+  connect(socket_.get(), &QWebSocket::disconnected, this, &WsClient::gone);
+
+  ping_.setInterval(settings.pingInterval);
+  connect(&ping_, &QTimer::timeout, this, [this] { socket_->ping(); });
+  ping_.start();
+  idle_.setSingleShot(true);
+  idle_.setInterval(settings.socketIdleTimeout);
+  connect(&idle_, &QTimer::timeout, this, [this] { socket_->abort(); });
+  idle_.start();
+  if (!authenticated_) {
+    auth_.setSingleShot(true);
+    auth_.setInterval(settings.authTimeout);
+    connect(&auth_, &QTimer::timeout, this, [this] { socket_->close(kNotAuthorized, "no token"); });
+    auth_.start();
+  }
+}
+
+WsClient::~WsClient() { server_.clientGone(this); }
+
+void WsClient::gone() {
+  closed_ = true;
+  ping_.stop();
+  idle_.stop();
+  auth_.stop();
+  server_.clientGone(this);
+  if (inCall_ == 0) deleteLater();
+}
+
+bool WsClient::hasUnsent() const { return !closed_ && (!queue_.empty() || socket_->bytesToWrite() > 0); }
+
+qint64 WsClient::backlog() const { return closed_ ? 0 : socket_->bytesToWrite(); }
+
+void WsClient::received(const QString& message) {
+  idle_.start();
+  if (!authenticated_) {
+    authenticate(message);
+    return;
+  }
+  const std::string text = message.toStdString();
+  // A first-message token sent again after the upgrade carried it: accepted.
+  if (text.find("\"auth\"") != std::string::npos && authenticate(message)) return;
+  ++inCall_;
+  const std::string reply = server_.dispatcher().handle(text, *this);
+  --inCall_;
+  if (closed_) {
+    if (inCall_ == 0) deleteLater();
+    return;
+  }
+  if (!reply.empty()) sendNow(reply);
+}
+
+// {"jsonrpc":"2.0","method":"auth","params":{"token":"..."},"id":N}. The
+// token is never echoed, whatever is wrong with the message.
+bool WsClient::authenticate(const QString& message) {
+  const QJsonObject call = QJsonDocument::fromJson(message.toUtf8()).object();
+  if (call.value("method").toString() != "auth") {
+    if (authenticated_) return false;
+    sendNow(RpcDispatcher::ErrorText(rpc_error::kNotAuthorized,
+                                     "not authorized: the first message must be auth with the token",
+                                     call.value("id")));
+    socket_->close(kNotAuthorized, "not authorized");
+    return true;
+  }
+  const std::string offered = call.value("params").toObject().value("token").toString().toStdString();
+  if (!server_.tokenMatches(offered)) {
+    sendNow(RpcDispatcher::ErrorText(rpc_error::kNotAuthorized, "not authorized: the token does not match",
+                                     call.value("id")));
+    socket_->close(kNotAuthorized, "not authorized");
+    return true;
+  }
+  authenticated_ = true;
+  auth_.stop();
+  QJsonObject response;
+  response["jsonrpc"] = "2.0";
+  response["result"] = true;
+  response["id"] = call.value("id");
+  sendNow(QJsonDocument(response).toJson(QJsonDocument::Compact).toStdString());
+  return true;
+}
+
+void WsClient::notify(const QueuedNotification& notification) {
+  if (closed_ || !authenticated_) return;
+  if (!subscribed_ && notification.kind != QueuedNotification::Kind::Fatal) return;
+  queue_.push(notification);
+  pump();
+  if (notification.kind == QueuedNotification::Kind::Fatal) socket_->flush();
+}
+
+void WsClient::sendNow(const std::string& text) {
+  if (closed_) return;
+  // Answers are never dropped, but a client that sends calls and never
+  // reads the answers is not kept: its buffer would grow without end.
+  if (socket_->bytesToWrite() > 4 * server_.settings().sendBufferLimit) {
+    socket_->close(kNotReading, "not reading");
+    return;
+  }
+  socket_->sendTextMessage(QString::fromStdString(text));
+}
+
+void WsClient::pump() {
+  QueuedNotification next;
+  while (!closed_ && socket_->bytesToWrite() < server_.settings().sendBufferLimit && queue_.pop(next))
+    socket_->sendTextMessage(QString::fromStdString(next.text));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// One WebSocket client: JSON-RPC calls in, answers and notifications out.
+// Notifications go through a bounded queue that merges what a slow client
+// has not taken yet, so nothing the controller does ever waits for a client.
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "remote/notification_queue.h"
+#include "remote/rate_limiter.h"
+#include "remote/rpc_dispatcher.h"
+
+class QWebSocket;
+class RemoteServer;
+
+class WsClient : public QObject, private RpcChannel {
+  Q_OBJECT
+ public:
+  WsClient(std::unique_ptr<QWebSocket> socket, bool authenticated, RemoteServer& server);
+  ~WsClient() override;
+
+  // A change for this client: queued when it is subscribed (a fatal error
+  // always, once the client has shown the token), then sent as far as the
+  // client keeps up.
+  void notify(const QueuedNotification& notification);
+  // True while queued notifications or written bytes are still on their way.
+  bool hasUnsent() const;
+  qint64 backlog() const;
+
+ private:
+  void received(const QString& message);
+  bool authenticate(const QString& message);
+  void sendNow(const std::string& text);
+  void pump();
+  void gone();
+
+  bool canSubscribe() const override { return true; }
+  void setSubscribed(bool subscribed) override { subscribed_ = subscribed; }
+  bool allowCall() override { return limiter_.take(); }
+
+  std::unique_ptr<QWebSocket> socket_;
+  RemoteServer& server_;
+  NotificationQueue queue_;
+  RateLimiter limiter_;
+  QTimer ping_, idle_, auth_;
+  bool authenticated_;
+  bool subscribed_ = false;
+  int inCall_ = 0;
+  bool closed_ = false;
+};

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs the web panel's browser test: installs puppeteer-core from the lock
+# file when it is missing (never a browser download: Debian's chromium is used).
+set -euo pipefail
+panel=$1
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in node npm /usr/bin/chromium; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps.sh installs it)" >&2; exit 77; }
+done
+cd "$here"
+if [[ ! -d node_modules/puppeteer-core || package-lock.json -nt node_modules/.package-lock.json ]]; then
+  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+fi
+PANEL=$panel node --test --test-concurrency=1 web_panel_test.mjs

@@ -1,0 +1,133 @@
+// The web panel in a real browser (Debian's chromium through puppeteer-core),
+// against the headless panel on 127.0.0.1: a click on Target B moves the
+// mount, the page's lamps and fields follow, a second page sees the same,
+// a page without the token says it is not authorized, a phone's width fits,
+// and a dropped connection is shown.
+//   node --test web_panel_test.mjs   (PANEL=path/to/stepper-panel; SCREENSHOT=file.png to keep one)
+import { test, after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const panelPath = process.env.PANEL;
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const work = mkdtempSync(join(tmpdir(), 'web-panel-'));
+let server, browser, url, origin;
+
+function startPanel() {
+  return new Promise((resolve, reject) => {
+    const env = { ...process.env, XDG_CONFIG_HOME: join(work, 'config') };
+    delete env.DISPLAY;
+    server = spawn(panelPath, ['--headless', '--serve', '127.0.0.1:0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    let stderr = '';
+    const timer = setTimeout(() => reject(new Error('no address printed: ' + stderr)), 10000);
+    server.stderr.on('data', (chunk) => {
+      stderr += chunk;
+      const match = /web panel at (http:\/\/\S+)/.exec(stderr);
+      if (match) { clearTimeout(timer); resolve(match[1]); }
+    });
+    server.on('exit', (code) => reject(new Error('the panel ended with ' + code + ': ' + stderr)));
+  });
+}
+
+before(async () => {
+  url = await startPanel();
+  origin = new URL(url).origin;
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: join(work, 'profile'),
+    args: ['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server && server.exitCode === null) server.kill('SIGTERM');
+  rmSync(work, { recursive: true, force: true });
+});
+
+async function openPanel(context, address, width = 1016) {
+  const page = await context.newPage();
+  await page.setViewport({ width, height: 820 });
+  await page.goto(address);
+  return page;
+}
+const connected = (page) => page.waitForSelector('body[data-connection="connected"]', { timeout: 10000 });
+const value = (page, name) => page.$eval(`[data-name="${name}"]`, (node) => node.value);
+const colour = (page, name) => page.$eval(`[data-name="${name}"]`, (node) => getComputedStyle(node).backgroundColor);
+
+let first, second;
+
+test('two pages follow a click on Target B: lamps walk, fields count, the button turns white then green', async () => {
+  first = await openPanel(browser, url);
+  second = await openPanel(browser, url);
+  await Promise.all([connected(first), connected(second)]);
+  // The token leaves the address bar once read.
+  assert.equal(new URL(first.url()).hash, '');
+  assert.equal(await value(first, 'txt_HB'), '2');
+
+  await first.bringToFront();
+  await first.click('[data-name="cmd_B"]');
+  // During the move: the button white, some lamp lit (not the white at rest).
+  await first.waitForFunction(() => {
+    const button = document.querySelector('[data-name="cmd_B"]');
+    return getComputedStyle(button).backgroundColor === 'rgb(255, 255, 255)';
+  }, { timeout: 5000, polling: 50 });
+  const lamps = ['D0', 'D1', 'D2', 'D3', 'D4', 'D5', 'D6', 'D7'];
+  await first.waitForFunction((names) => names.some((n) =>
+    getComputedStyle(document.querySelector(`[data-name="${n}"]`)).backgroundColor !== 'rgb(255, 255, 255)'),
+  { timeout: 5000, polling: 50 }, lamps);
+  if (process.env.SCREENSHOT) await first.screenshot({ path: process.env.SCREENSHOT });
+
+  // Target B: 2 horizontal, 50 vertical, one step per 50 ms tick.
+  for (const page of [first, second]) {
+    await page.waitForFunction(() => document.querySelector('[data-name="txt_actual_v"]').value === '50',
+      { timeout: 20000, polling: 50 });
+    assert.equal(await value(page, 'txt_actual_h'), '2');
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('[data-name="cmd_B"]'))
+      .backgroundColor === 'rgb(0, 255, 0)', { timeout: 5000, polling: 50 });
+    // The port record: a write per step, vertical coils in the high nibble.
+    const writes = await page.evaluate(() => window.stepperPanel.portWrites.map((w) => w.lines));
+    assert.ok(writes.length >= 50, `only ${writes.length} port writes seen`);
+    assert.ok(writes.some((lines) => lines >> 4 !== 0), 'no vertical coil was driven');
+  }
+});
+
+test('typing in one page reaches the other', async () => {
+  const field = await first.$('[data-name="txt_HC"]');
+  await field.click({ clickCount: 3 });
+  await field.type('-7');
+  await second.waitForFunction(() => document.querySelector('[data-name="txt_HC"]').value === '-7', { timeout: 5000, polling: 50 });
+});
+
+test('a page without the token says it is not authorized', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await openPanel(context, origin + '/');
+  await page.waitForSelector('body[data-connection="unauthorized"]', { timeout: 5000, polling: 50 });
+  assert.match(await page.$eval('#status', (node) => node.textContent), /Not authorized/);
+  const wrong = await openPanel(context, origin + '/#token=not-the-token');
+  await wrong.waitForSelector('body[data-connection="unauthorized"]', { timeout: 5000, polling: 50 });
+  await context.close();
+});
+
+test("a phone's width shows the whole panel", async () => {
+  const context = await browser.createBrowserContext();
+  const phone = await openPanel(context, url, 390);
+  await connected(phone);
+  const width = await phone.$eval('#panel', (node) => node.getBoundingClientRect().width);
+  assert.ok(width <= 390, `the panel is ${width} px wide`);
+  const scrolls = await phone.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(scrolls <= 390, `the page scrolls sideways to ${scrolls} px`);
+  await context.close();
+});
+
+test('a dropped connection is shown', async () => {
+  server.kill('SIGTERM');
+  await first.waitForSelector('body[data-connection="lost"]', { timeout: 10000 });
+  assert.match(await first.$eval('#status', (node) => node.textContent), /Connection lost/);
+});
