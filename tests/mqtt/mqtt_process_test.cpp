@@ -1,5 +1,5 @@
-// Mounts in processes of their own (the test fixture program
-// mqtt_fake_mount) on one real broker: availability when a process is killed
+// Mounts in processes of their own (the real program, headless) on one real
+// broker: availability when a process is killed
 // or stopped, commands reaching only their mount, the fatal error before the
 // end, and twenty mounts each running an automation at once.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 
 std::unique_ptr<ChildProcess> StartMount(const TestBroker& broker, const std::string& id,
                                          std::vector<std::string> extra = {}) {
-  std::vector<std::string> argv{FAKE_MOUNT, "--mqtt", broker.url(), "--mqtt-id", id};
+  std::vector<std::string> argv{PANEL_PROGRAM, "--headless", "--mqtt", broker.url(), "--mqtt-id", id};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return std::make_unique<ChildProcess>(argv, broker.dir() + "/" + id + ".log");
 }
@@ -74,7 +74,7 @@ TEST(MqttProcesses, ACommandToOneMountMovesOnlyThatMount) {
 TEST(MqttProcesses, TheFatalErrorIsPublishedBeforeTheProgramEnds) {
   TestBroker broker;
   BrokerWatcher watcher(broker.port(), "stepper-panel/#");
-  auto mount = StartMount(broker, "m1", {"--fail-after-writes", "5"});
+  auto mount = StartMount(broker, "m1", {"--port", "sim:fail-write=5"});
   ASSERT_TRUE(watcher.waitFor([&] { return Status(watcher, "m1") == "online"; }));
   watcher.publish(MqttTopics("m1").click(), "cmd_B");
   EXPECT_EQ(mount->wait(20), 1);
