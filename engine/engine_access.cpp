@@ -80,12 +80,14 @@ void EngineAccess::publish(const PanelChange& change) {
 
 bool EngineAccess::start() {
   waitFor(post(EngineCommand::Kind::Start, ""), kStartLimit);
-  return !ended_;
+  return !failed_ && !ended_;
 }
 
 void EngineAccess::close() {
   if (ended_) return;
-  waitFor(post(EngineCommand::Kind::Close, ""), kCommandLimit);
+  // Until the engine has ended: a wait in progress has unwound and the port is closed.
+  post(EngineCommand::Kind::Close, "");
+  waitUntil([this] { return ended_; }, kCommandLimit);
 }
 
 std::uint64_t EngineAccess::post(EngineCommand::Kind kind, std::string_view element, std::string_view text) {
@@ -94,10 +96,14 @@ std::uint64_t EngineAccess::post(EngineCommand::Kind kind, std::string_view elem
 }
 
 bool EngineAccess::waitFor(std::uint64_t sequence, std::chrono::milliseconds limit) {
+  return waitUntil([this, sequence] { return done_ >= sequence || ended_; }, limit);
+}
+
+bool EngineAccess::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     deliver();
-    if (done_ >= sequence || ended_) return true;
+    if (done()) return true;
     const auto remaining =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (remaining.count() <= 0) return false;
@@ -110,7 +116,7 @@ bool EngineAccess::waitFor(std::uint64_t sequence, std::chrono::milliseconds lim
 // and every change still reaches the listeners in the engine's order (the
 // batches being delivered are shared with the inner call).
 void EngineAccess::deliver() {
-  if (std::unique_ptr<ChangeBatch> batch = engine_.takeChanges()) arrived_.push_back(std::move(batch));
+  while (std::unique_ptr<ChangeBatch> batch = engine_.takeChanges()) arrived_.push_back(std::move(batch));
   while (!arrived_.empty()) {
     ChangeBatch& front = *arrived_.front();
     if (cursor_ < front.events.size()) {
@@ -140,6 +146,7 @@ void EngineAccess::apply(EngineEvent& event) {
 
 void EngineAccess::applyChange(PanelChange& change, std::uint64_t seen) {
   if (change.kind != PanelChange::Kind::Element) {
+    failed_ = failed_ || change.kind == PanelChange::Kind::Fatal;
     publish(change);
     return;
   }

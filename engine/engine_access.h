@@ -52,7 +52,8 @@ class EngineAccess : public PanelAccess {
 
   // Start-up; false when it failed (a Fatal change has been delivered).
   bool start();
-  // The panel closes: the port closes on the engine thread.
+  // The panel closes: the port closes on the engine thread, a wait in
+  // progress ends without another write, and the engine thread ends.
   void close();
   // Applies every change the engine has published.
   void deliver();
@@ -73,6 +74,7 @@ class EngineAccess : public PanelAccess {
  private:
   std::uint64_t post(EngineCommand::Kind kind, std::string_view element, std::string_view text = {});
   bool waitFor(std::uint64_t sequence, std::chrono::milliseconds limit);
+  bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   void apply(EngineEvent& event);
   void applyChange(PanelChange& change, std::uint64_t seen);
   void finishBatch(ChangeBatch& batch);
@@ -88,7 +90,7 @@ class EngineAccess : public PanelAccess {
   std::deque<std::unique_ptr<ChangeBatch>> arrived_;  // Being delivered; the front partly.
   std::size_t cursor_ = 0;                            // The next event of the front batch.
   std::size_t dropped_ = 0;
-  bool closed_ = false, ended_ = false;
+  bool closed_ = false, ended_ = false, failed_ = false;
   std::function<void()> onClosed_;
 
   struct Entry {
