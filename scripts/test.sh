@@ -30,8 +30,11 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 stage "ThreadSanitizer: the engine thread and the window"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSTEPPER_TSAN=ON
-cmake --build build-tsan -j "$jobs" --target engine_tests window_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/engine/tsan.supp" \
+cmake --build build-tsan -j "$jobs" --target engine_tests window_tests sounds
+# Qt is not built with ThreadSanitizer: what its own thread pool does (image
+# scaling) is invisible to it and would be reported falsely, so accesses made
+# inside Qt's libraries are ignored; every access in this project's code is checked.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
   ctest --test-dir build-tsan --output-on-failure -R '^(Engine|EngineAccess|ChangeBatch)\.|^window_tests$'
 
 stage "fuzzing (libFuzzer)"
