@@ -48,3 +48,4 @@ stepper_install_test_locale() {
   fi
 }
 stepper_packages+=(fonts-dejavu-core)  # a serif wider than Liberation Serif: the banner wrap test in other fonts
+stepper_packages+=(rt-tests)  # cyclictest: the reference bench/run prints beside the step engine's timing
