@@ -94,7 +94,8 @@ void MountWindow::refresh() {
 void MountWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(event->rect(), Qt::white);
+  // The chart's picture covers its area whole: no fill under it.
+  for (const QRect& rect : event->region() - QRegion(kChartPlot)) painter.fillRect(rect, Qt::white);
   if (event->rect().intersects(kAxesArea)) {
     paintAxis(painter, QRect(10, 10, 345, 300), mount_.horizontal, horizontalCount_, true,
               "Pan (horizontal motor), from above");

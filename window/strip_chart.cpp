@@ -23,7 +23,9 @@ bool StripChart::advance(const LineHistory& lines, std::chrono::microseconds now
     lastColumn_ = target;
     return false;
   }
-  if (target == lastColumn_ && redrawFrom_ == LLONG_MAX) return false;
+  if (redrawFrom_ == LLONG_MAX && lastColumn_ != LLONG_MIN && target - lastColumn_ < kMinimumShift &&
+      target >= lastColumn_)
+    return false;
 
   const long long shift = target - lastColumn_;
   long long first = redrawFrom_;

@@ -15,8 +15,12 @@ class StripChart {
  public:
   StripChart(QSize size, std::chrono::microseconds span);
 
-  // Brings the picture up to `now`. True when its pixels changed.
+  // Brings the picture up to `now`, once it would scroll by at least
+  // kMinimumShift columns or a change is to be drawn. True when its pixels changed.
   bool advance(const LineHistory& lines, std::chrono::microseconds now);
+  // About 90 ms of a 10-s chart 660 pixels wide: a step the eye takes for
+  // smooth at half the repaints of every 50 ms refresh.
+  static constexpr long long kMinimumShift = 6;
   // A change at `time` arrived after its column may have been drawn.
   void changedAt(std::chrono::microseconds time);
   // Everything is drawn afresh on the next advance (after the window was hidden).
