@@ -2,12 +2,18 @@
 
 #include <QMessageBox>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
-
+#include <utility>
 #include <stdexcept>
 
 #include "window/place_beside.h"
-#include "window/qt_sound_player.h"
+
+namespace {
+// Changes reach the widgets at most once per frame (60 Hz); whatever the
+// engine publishes meanwhile is coalesced into the next delivery.
+constexpr int kFrameMs = 16;
+}  // namespace
 
 void ReportFatalAndExit(const ProgramError& error) {
   std::cerr << "stepper-panel: error " << error.number() << ": " << error.message() << '\n';
@@ -19,7 +25,16 @@ void ReportFatalAndExit(const ProgramError& error) {
   std::exit(1);
 }
 
-WindowSession::WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal)
+EngineSettings WindowSession::DefaultEngineSettings() {
+  EngineSettings settings;
+  const char* wanted = std::getenv("STEPPER_REALTIME");
+  if (wanted != nullptr && (std::strcmp(wanted, "off") == 0 || std::strcmp(wanted, "0") == 0))
+    settings.tryRealtime = false;
+  return settings;
+}
+
+WindowSession::WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal,
+                             const EngineSettings& engine)
     : soundFiles_(SoundFiles::ForThisProgram(options.soundsDir)),
       firstPlayer_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
       secondPlayer_(std::make_unique<QtSoundPlayer>(soundFiles_, std::cerr)),
@@ -27,9 +42,17 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
   std::string error;
   port_ = PortStack::Make({options.port, options.tracePath}, clock_, RealSystemCalls(), std::cerr, error);
   if (!port_) throw std::runtime_error(error);
-  controller_ = std::make_unique<Controller>(
-      Platform{port_->output(), *firstPlayer_, *secondPlayer_, clock_, pump_, [this] { closeWindows(); }});
-  access_ = std::make_unique<ControllerAccess>(*controller_);
+  engine_ = std::make_unique<Engine>(port_->output(), clock_, engine, std::cerr);
+  access_ = std::make_unique<EngineAccess>(*engine_, firstPlayer_.get(), secondPlayer_.get());
+  access_->onClosed([this] { closeWindows(); });
+  access_->subscribe([this](const PanelChange& change) {
+    if (change.kind != PanelChange::Kind::Fatal || dead_) return;
+    // Reported once every other client (web, MQTT) has had the change too:
+    // the report ends the program.
+    dead_ = true;
+    pendingReport_ = ProgramError(change.errorNumber, change.errorMessage);
+    QMetaObject::invokeMethod(this, &WindowSession::reportPending, Qt::QueuedConnection);
+  });
   // The windows exist, every element at its initial value, before start-up.
   window_ = std::make_unique<PanelWindow>(*access_);
   if (options.port.backend == PortChoice::Backend::Simulated && options.mountWindow)
@@ -46,27 +69,29 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
     emit finished(0);
   });
 
-  // Precise timers: the coarse default may fire up to 5% early.
-  const PanelModel& panel = controller_->panel();
-  stepTimer_.setTimerType(Qt::PreciseTimer);
-  stepTimer_.setInterval(panel.stepTimer.interval());
-  statusTimer_.setTimerType(Qt::PreciseTimer);
-  statusTimer_.setInterval(panel.statusTimer.interval());
-  connect(&stepTimer_, &QTimer::timeout, this, [this] { runHandler([this] { access_->stepTick(); }); });
-  connect(&statusTimer_, &QTimer::timeout, this, [this] { runHandler([this] { access_->statusTick(); }); });
+  changesReady_ = std::make_unique<QSocketNotifier>(access_->changesFd(), QSocketNotifier::Read);
+  connect(changesReady_.get(), &QSocketNotifier::activated, this, &WindowSession::deliverChanges);
+  nextFrame_.setSingleShot(true);
+  connect(&nextFrame_, &QTimer::timeout, this, &WindowSession::deliverChanges);
 }
 
 WindowSession::~WindowSession() {
-  // The clients observe the controller: they go first.
+  // The clients observe the panel: they go first. The engine thread ends
+  // before the port and the players it uses go.
   if (mqtt_) mqtt_->stop();
   mqtt_.reset();
   mountWindow_.reset();
   window_.reset();
+  changesReady_.reset();
+  engine_->stop();
 }
 
 bool WindowSession::start() {
   runHandler([this] { access_->start(); });
-  if (dead_) return false;
+  if (dead_) {
+    reportPending();  // No other client is there yet.
+    return false;
+  }
   window_->show();
   if (mountWindow_) {
     PlaceBeside(*mountWindow_, *window_);
@@ -75,10 +100,20 @@ bool WindowSession::start() {
     window_->activateWindow();
   }
   if (mqtt_) mqtt_->start();
-  // The first ticks come only after start-up has returned.
-  stepTimer_.start();
-  statusTimer_.start();
   return true;
+}
+
+void WindowSession::deliverChanges() {
+  const qint64 since = sinceDelivery_.isValid() ? sinceDelivery_.elapsed() : kFrameMs;
+  if (since < kFrameMs) {
+    // The notifier stays quiet until the frame's delivery (it would fire again at once).
+    changesReady_->setEnabled(false);
+    if (!nextFrame_.isActive()) nextFrame_.start(int(kFrameMs - since));
+    return;
+  }
+  sinceDelivery_.restart();
+  changesReady_->setEnabled(true);
+  access_->deliver();
 }
 
 void WindowSession::runHandler(const std::function<void()>& handler) {
@@ -93,15 +128,20 @@ void WindowSession::runHandler(const std::function<void()>& handler) {
 }
 
 void WindowSession::fatal(const ProgramError& error) {
+  if (dead_) return;
   dead_ = true;
-  stepTimer_.stop();
-  statusTimer_.stop();
+  pendingReport_ = error;
+  reportPending();
+}
+
+void WindowSession::reportPending() {
+  if (!pendingReport_) return;
+  const ProgramError error = *std::exchange(pendingReport_, std::nullopt);
   onFatal_(error);
   emit finished(1);
 }
 
 void WindowSession::closeWindows() {
-  pump_.windowClosed();
   if (mountWindow_) mountWindow_->close();
   if (window_) window_->closeByProgram();
 }

@@ -1,14 +1,18 @@
 #pragma once
-// One run of the panel in a window: the controller, its window, the real
-// timers and clock, the port backend and the sound players, wired together.
+// One run of the panel in a window: the step engine (the controller, its
+// timers and the port on a thread of their own), its window, the sound
+// players and the simulated mount's window on the GUI thread, wired together.
+#include <QElapsedTimer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/options.h"
-#include "control/controller.h"
-#include "control/controller_access.h"
+#include "engine/engine.h"
+#include "engine/engine_access.h"
 #include "io/port_stack.h"
 #include "io/sound_files.h"
 #include "io/system_clock.h"
@@ -17,6 +21,7 @@
 #include "window/mount_window.h"
 #include "window/panel_window.h"
 #include "window/qt_event_pump.h"
+#include "window/qt_sound_player.h"
 
 class WindowSession : public QObject {
   Q_OBJECT
@@ -25,7 +30,8 @@ class WindowSession : public QObject {
   // afterwards. The default shows a message box and ends the program. Throws
   // std::runtime_error when the port trace cannot be written or the MQTT
   // settings cannot be used (an unreadable credentials or CA file).
-  explicit WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal = {});
+  explicit WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal = {},
+                         const EngineSettings& engine = DefaultEngineSettings());
   ~WindowSession() override;
 
   // Start-up, then the window shows and the timers run. False when start-up
@@ -36,9 +42,13 @@ class WindowSession : public QObject {
   PanelWindow& window() { return *window_; }
   // The simulated mount's window, when there is one.
   MountWindow* mountWindow() { return mountWindow_.get(); }
+  Engine& engine() { return *engine_; }
   // Runs one event's handler at the event boundary: an escaping error is
   // reported, a window closed during a wait ends the handler quietly.
   void runHandler(const std::function<void()>& handler);
+
+  // Real-time priority unless STEPPER_REALTIME=off (or 0) in the environment.
+  static EngineSettings DefaultEngineSettings();
 
  signals:
   // The window has closed; the program should end with `status`.
@@ -47,20 +57,24 @@ class WindowSession : public QObject {
  private:
   void closeWindows();
   void fatal(const ProgramError& error);
+  void reportPending();
+  void deliverChanges();
 
   SystemClock clock_;
-  QtEventPump pump_{clock_};
   std::unique_ptr<PortStack> port_;
   SoundFiles soundFiles_;
-  std::unique_ptr<SoundPlayer> firstPlayer_, secondPlayer_;
-  std::unique_ptr<Controller> controller_;
-  std::unique_ptr<ControllerAccess> access_;
+  std::unique_ptr<QtSoundPlayer> firstPlayer_, secondPlayer_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<EngineAccess> access_;
   std::unique_ptr<PanelWindow> window_;
   std::unique_ptr<MountWindow> mountWindow_;
   std::unique_ptr<MqttClient> mqtt_;
-  QTimer stepTimer_, statusTimer_;
+  std::unique_ptr<QSocketNotifier> changesReady_;
+  QTimer nextFrame_;
+  QElapsedTimer sinceDelivery_;
   std::function<void(const ProgramError&)> onFatal_;
   bool dead_ = false;
+  std::optional<ProgramError> pendingReport_;  // Reported after the other clients saw it.
 };
 
 // Shows a modal message box with the error number and message, then ends

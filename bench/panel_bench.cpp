@@ -1,6 +1,9 @@
 // Benchmarks of the panel in its real window (Qt event loop, precise timers,
 // simulated port): each mode prints figures, one line each, with its goal.
-//   panel_bench timing SECONDS    step-tick period from the port trace
+//   panel_bench timing SECONDS LABEL   step-tick period from the port trace;
+//                                 LABEL "repainting" repaints both windows
+//                                 at 60 Hz meanwhile; STEPPER_REALTIME=off
+//                                 keeps the engine thread at normal priority
 //   panel_bench wait SECONDS      CPU share during an intermission, and idle
 //   panel_bench startup           process start to the first painted frame
 //   panel_bench memory SECONDS    resident memory during an automation
@@ -81,7 +84,19 @@ int timing(double seconds, const char* label) {
     // A long vertical move: every tick steps, and its vertical write changes the lines.
     session.panel().type("txt_command_v", "30000");
     press(session, "cmd_V");
+    // A busy GUI thread: both windows painted whole at a display's rate.
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, [&] {
+      session.window().repaint();
+      if (session.mountWindow() != nullptr) session.mountWindow()->repaint();
+    });
+    if (std::string(label).rfind("repainting", 0) == 0) repaint.start(16);
     runFor(seconds);
+    const TickStats ticks = session.engine().tickStats();
+    std::printf("engine thread policy (%s): %s\n", label, session.engine().realtime().policy.c_str());
+    std::printf("step ticks (%s): %llu run, %llu late (over 1 ms), %llu missed, max lateness %.3f ms\n", label,
+                static_cast<unsigned long long>(ticks.ticks), static_cast<unsigned long long>(ticks.late),
+                static_cast<unsigned long long>(ticks.missed), ticks.maxLateness.count() / 1000.0);
   }
   // One line change per tick; the time between them is the tick period.
   std::ifstream in(trace);
@@ -109,14 +124,14 @@ int timing(double seconds, const char* label) {
     deviation.push_back(std::abs((changes[i] - changes[i - 1]) / 1000.0 - 50.0));
   const double span = (changes.back() - changes[1]) / 1e6;
   const double expected = span / 0.050;
-  std::printf("step tick period, |deviation from 50 ms| p50 (%s): %.3f ms (goal: p99 under %s)\n", label,
-              percentile(deviation, 50), std::string(label) == "idle" ? "2 ms" : "5 ms");
-  std::printf("step tick period, |deviation from 50 ms| p99 (%s): %.3f ms (goal: under %s)\n", label,
-              percentile(deviation, 99), std::string(label) == "idle" ? "2 ms" : "5 ms");
-  std::printf("step tick period, max deviation (%s): %.3f ms\n", label, percentile(deviation, 100));
+  std::printf("step tick period, |deviation from 50 ms| p50 (%s): %.3f ms\n", label, percentile(deviation, 50));
+  std::printf("step tick period, |deviation from 50 ms| p99 (%s): %.3f ms (goal: 0.5 ms, first bar 1.0 ms)\n",
+              label, percentile(deviation, 99));
+  std::printf("step tick period, max deviation (%s): %.3f ms (goal loaded: 2 ms)\n", label,
+              percentile(deviation, 100));
   std::printf(
       "step tick drift (%s): %zu ticks in %.1f s, expected %.1f: %+.2f ticks per 10 min "
-      "(goal: under 1 tick per 10 min)\n",
+      "(goal: 0 ticks per 10 min)\n",
       label, deviation.size(), span, expected, (double(deviation.size()) - expected) * 600.0 / span);
   return 0;
 }
@@ -152,8 +167,8 @@ int wait(double seconds, bool withMount) {
   watch.start();
   press(session, "cmd_AUTO");
   runFor(seconds + 8);
-  std::printf("CPU during a %.0f-s intermission (%s): %.2f %% of a core (goal: under 2 %%)\n", seconds, which,
-              waitShare);
+  std::printf("CPU during a %.0f-s intermission (%s): %.2f %% of a core (goal: 0.5 %%, first bar 1.0 %%)\n",
+              seconds, which, waitShare);
 
   const double cpu1 = cpuSeconds();
   wall.restart();

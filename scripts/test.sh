@@ -3,8 +3,9 @@
 #   1. the test suite through CTest (unit tests, golden batch scripts, the
 #      window offscreen and under Xvfb, the port trace, real sound, the package);
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the fuzz targets, a bounded run each (FUZZ_SECONDS, default 60);
-#   4. clang-tidy with the checked-in configuration.
+#   3. the engine and window tests built with ThreadSanitizer;
+#   4. the fuzz targets, a bounded run each (FUZZ_SECONDS, default 60);
+#   5. clang-tidy with the checked-in configuration.
 # scripts/test.sh --quick runs the first stage only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +27,15 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSTEPPER_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+stage "ThreadSanitizer: the engine thread and the window"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSTEPPER_TSAN=ON
+cmake --build build-tsan -j "$jobs" --target engine_tests window_tests sounds
+# Qt is not built with ThreadSanitizer: what its own thread pool does (image
+# scaling) is invisible to it and would be reported falsely, so accesses made
+# inside Qt's libraries are ignored; every access in this project's code is checked.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
+  ctest --test-dir build-tsan --output-on-failure -R '^(Engine|EngineAccess|ChangeBatch)\.|^window_tests$'
 
 stage "fuzzing (libFuzzer)"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \

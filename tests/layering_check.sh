@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The product folders form layers, each including only from itself and the
-# layers below it: model <- io <- control <- {mount, batch, window} <- app
+# layers below it: model <- io <- control <- {mount, batch, window, engine} <- app
 # (mount stands apart and needs nothing but the standard library; firmware/
 # is C for the microcontroller, whose protocol header the serial backend shares).
 # Any other include, a cycle included, fails here.
@@ -12,11 +12,12 @@ declare -A allowed=(
   [io]="io model firmware"
   [control]="control io model firmware"
   [mount]="mount"
+  [engine]="engine control io model firmware"
   [batch]="batch control io model mount firmware"
   [window]="window control io model mount firmware"
   [mqtt]="mqtt control model"
   [remote]="remote control model"
-  [app]="app batch window mqtt remote control io model mount firmware"
+  [app]="app batch window engine mqtt remote control io model mount firmware"
 )
 status=0
 for folder in "${!allowed[@]}"; do

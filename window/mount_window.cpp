@@ -15,16 +15,18 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 const QRect kAxesArea(0, 0, 720, 315);
 const QRect kChartArea(10, 320, 700, 190);
+const QRect kChartTitle(10, 320, 700, 22);   // The title with the count of port writes.
+const QRect kChartLabels(10, 342, 40, 168);  // D0 .. D7.
+const QRect kChartPlot(50, 342, 660, 168);   // The scrolling picture.
 }  // namespace
 
 MountWindow::MountWindow(PanelAccess& panel, const Clock& clock, QWidget* parent)
-    : QWidget(parent), panel_(panel), clock_(clock) {
+    : QWidget(parent), panel_(panel), clock_(clock), chart_(kChartPlot.size(), lines_.span()) {
   subscription_ = panel_.subscribe([this](const PanelChange& change) { observe(change); });
   setWindowTitle("Simulated mount");
   setFixedSize(720, 520);
-  refresh_.setInterval(50);  // 20 updates a second.
+  refresh_.setInterval(50);  // 20 updates a second, while something changes.
   connect(&refresh_, &QTimer::timeout, this, &MountWindow::refresh);
-  refresh_.start();
 }
 
 MountWindow::~MountWindow() { panel_.unsubscribe(subscription_); }
@@ -33,37 +35,74 @@ void MountWindow::observe(const PanelChange& change) {
   if (change.kind == PanelChange::Kind::PortWrite) {
     mount_.apply(change.lines);
     lines_.record(change.time, change.lines);
+    chart_.changedAt(change.time);  // Its column may be drawn already: the change came a frame late.
+    wake();
   } else if (change.kind == PanelChange::Kind::Element) {
     if (change.element.name == "txt_actual_h") horizontalCount_ = ReadNumber(change.element.text);
     if (change.element.name == "txt_actual_v") verticalCount_ = ReadNumber(change.element.text);
+    if (change.element.name == "txt_actual_h" || change.element.name == "txt_actual_v") wake();
   }
 }
 
-// Repaints when something shown has changed, or while the strip chart still
-// has changes in view to scroll.
+void MountWindow::wake() {
+  if (shown() && !refresh_.isActive()) refresh_.start();
+}
+
+void MountWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  chart_.invalidate();  // What happened while hidden was not drawn.
+  refresh_.start();
+}
+
+void MountWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  refresh_.stop();
+}
+
+void MountWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  if (isMinimized()) {
+    refresh_.stop();
+  } else if (isVisible()) {
+    chart_.invalidate();
+    refresh_.start();
+  }
+}
+
+// Repaints what has changed: the rotors and counts, the chart's title, the
+// chart's new columns. Stops once nothing changes any more; a change on the
+// stream starts it again.
 void MountWindow::refresh() {
+  if (!shown()) {
+    refresh_.stop();
+    return;
+  }
   const Shown now{mount_.writes, horizontalCount_, verticalCount_};
-  const auto& changes = lines_.changes();
-  const bool scrolling =
-      !changes.empty() && clock_.sinceStart() - changes.back().time < lines_.span() + std::chrono::seconds(1);
-  if (now != shown_)
-    update();
-  else if (scrolling)
-    update(kChartArea);  // Only the chart moves.
+  const bool changed = now != shown_;
+  if (changed) {
+    update(kAxesArea);
+    update(kChartTitle);
+  }
   shown_ = now;
+  lines_.forget(clock_.sinceStart());
+  const bool scrolled = chart_.advance(lines_, clock_.sinceStart());
+  if (scrolled) update(kChartPlot);
+  if (!changed && !scrolled) refresh_.stop();
 }
 
 void MountWindow::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillRect(event->rect(), Qt::white);
+  // The chart's picture covers its area whole: no fill under it.
+  for (const QRect& rect : event->region() - QRegion(kChartPlot)) painter.fillRect(rect, Qt::white);
   if (event->rect().intersects(kAxesArea)) {
     paintAxis(painter, QRect(10, 10, 345, 300), mount_.horizontal, horizontalCount_, true,
               "Pan (horizontal motor), from above");
     paintAxis(painter, QRect(365, 10, 345, 300), mount_.vertical, verticalCount_, false,
               "Tilt (vertical motor), from the side");
   }
-  if (event->rect().intersects(kChartArea)) paintStripChart(painter, kChartArea);
+  if (event->rect().intersects(kChartArea)) paintStripChart(painter, event->rect());
 }
 
 void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperModel& motor,
@@ -126,37 +165,16 @@ void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperM
 }
 
 void MountWindow::paintStripChart(QPainter& painter, const QRect& area) {
-  painter.setPen(Qt::black);
-  painter.drawText(area.left(), area.top() + 12,
-                   QString("Data lines, last %1 s; port writes: %2")
-                       .arg(lines_.span().count() / 1000000)
-                       .arg(mount_.writes));
-  const QRect chart = area.adjusted(40, 22, 0, 0);
-  painter.setBrush(Qt::NoBrush);
-  const double now = double(clock_.sinceStart().count());
-  const double span = double(lines_.span().count());
-  const double rowHeight = chart.height() / 8.0;
-  auto xOf = [&](double t) { return chart.left() + (t - (now - span)) / span * chart.width(); };
-  const auto& changes = lines_.changes();
-  // Square waves of horizontal and vertical strokes: no antialiasing needed.
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  for (int bit = 0; bit < 8; ++bit) {
-    const int base = int(chart.top() + (bit + 0.8) * rowHeight),
-              high = int(chart.top() + (bit + 0.2) * rowHeight);
+  if (area.intersects(kChartTitle) || area.intersects(kChartLabels)) {
     painter.setPen(Qt::black);
-    painter.drawText(area.left(), base, QString("D%1").arg(bit));
-    painter.setPen(QPen(bit < 4 ? QColor(0, 120, 0) : QColor(0, 60, 160), 1));
-    QPolygon wave;
-    bool level = !changes.empty() && ((changes.front().lines >> bit) & 1);
-    wave << QPoint(chart.left(), level ? high : base);
-    for (size_t i = 1; i < changes.size(); ++i) {
-      const bool next = (changes[i].lines >> bit) & 1;
-      if (next == level) continue;
-      const int x = std::max(chart.left(), int(xOf(double(changes[i].time.count()))));
-      wave << QPoint(x, level ? high : base) << QPoint(x, next ? high : base);
-      level = next;
-    }
-    wave << QPoint(chart.right(), level ? high : base);
-    painter.drawPolyline(wave);
+    painter.drawText(kChartArea.left(), kChartArea.top() + 12,
+                     QString("Data lines, last %1 s; port writes: %2")
+                         .arg(lines_.span().count() / 1000000)
+                         .arg(mount_.writes));
+    const double rowHeight = kChartPlot.height() / 8.0;
+    for (int bit = 0; bit < 8; ++bit)
+      painter.drawText(kChartArea.left(), int(kChartPlot.top() + (bit + 0.8) * rowHeight),
+                       QString("D%1").arg(bit));
   }
+  if (area.intersects(kChartPlot)) painter.drawPixmap(kChartPlot.topLeft(), chart_.picture());
 }

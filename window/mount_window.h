@@ -4,8 +4,10 @@
 // rotors' angles, each motor's coils as driven, the panel's counts beside
 // the rotors' positions with any difference flagged, the eight data lines
 // over the last ten seconds, and the count of port writes. It learns the
-// bytes and the panel's counts from the panel's change stream, and repaints
-// at most 20 times a second.
+// bytes and the panel's counts from the panel's change stream. It repaints at
+// most 20 times a second and only what changed (the strip chart scrolls a
+// picture and draws just its new columns); while nothing changes, or while
+// it is hidden or minimized, its timer stops and it costs nothing.
 #include <QTimer>
 #include <QWidget>
 
@@ -13,6 +15,7 @@
 #include "io/clock.h"
 #include "mount/line_history.h"
 #include "mount/stepper_model.h"
+#include "window/strip_chart.h"
 
 class MountWindow : public QWidget {
   Q_OBJECT
@@ -24,9 +27,14 @@ class MountWindow : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void refresh();
+  void wake();
+  bool shown() const { return isVisible() && !isMinimized(); }
   void observe(const PanelChange& change);
   void paintAxis(class QPainter& painter, const QRect& area, const StepperModel& motor, double panelCount,
                  bool fromAbove, const QString& title);
@@ -39,6 +47,7 @@ class MountWindow : public QWidget {
   double horizontalCount_ = 0, verticalCount_ = 0;  // The panel's counts, as shown.
   const Clock& clock_;
   QTimer refresh_;
+  StripChart chart_;
   struct Shown {
     long writes;
     double horizontalCount, verticalCount;
