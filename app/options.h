@@ -16,6 +16,12 @@ struct Options {
   std::string tracePath;    // --trace FILE.vcd
   std::string soundsDir;    // --sounds DIR
   bool mountWindow = true;  // --no-mount turns the simulated mount's window off.
+  // The panel's state across restarts (docs/state.md): --state FILE in every
+  // mode; else the default location where ParseOptions sets defaultState
+  // (the window and headless modes); else none (the batch mode, Options{}).
+  std::string stateFile;
+  bool defaultState = false;
+  bool fresh = false;  // --fresh: ignore the saved state this run.
 };
 
 // Reads the arguments (without the program name); on a mistake, returns

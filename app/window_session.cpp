@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "app/state_choice.h"
 #include "window/place_beside.h"
 #include "window/qt_sound_player.h"
 
@@ -30,6 +31,16 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
   controller_ = std::make_unique<Controller>(
       Platform{port_->output(), *firstPlayer_, *secondPlayer_, clock_, pump_, [this] { closeWindows(); }});
   access_ = std::make_unique<ControllerAccess>(*controller_);
+  std::string stateWarning;
+  keeper_ = std::make_unique<StateKeeper>(*controller_, clock_, StateSettingsFor(options, stateWarning),
+                                          [this](const std::string& message) {
+                                            std::cerr << "stepper-panel: " << message << '\n';
+                                            notices_ << QString::fromStdString(message);
+                                          });
+  if (!stateWarning.empty()) {
+    std::cerr << "stepper-panel: " << stateWarning << '\n';
+    notices_ << QString::fromStdString(stateWarning);
+  }
   // The windows exist, every element at its initial value, before start-up.
   window_ = std::make_unique<PanelWindow>(*access_);
   if (options.port.backend == PortChoice::Backend::Simulated && options.mountWindow)
@@ -39,6 +50,7 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
   });
   connect(window_.get(), &PanelWindow::closeRequested, this, [this] {
     runHandler([this] { access_->close(); });
+    showNotices("stepper-panel: state not saved", /*wait=*/true);
     emit finished(0);
   });
 
@@ -61,6 +73,7 @@ WindowSession::~WindowSession() {
 bool WindowSession::start() {
   runHandler([this] { access_->start(); });
   if (dead_) return false;
+  keeper_->restore();
   window_->show();
   if (mountWindow_) {
     PlaceBeside(*mountWindow_, *window_);
@@ -71,7 +84,25 @@ bool WindowSession::start() {
   // The first ticks come only after start-up has returned.
   stepTimer_.start();
   statusTimer_.start();
+  showNotices("stepper-panel: saved state", /*wait=*/false);
   return true;
+}
+
+void WindowSession::showNotices(const QString& title, bool wait) {
+  if (notices_.isEmpty()) return;
+  // A position that is only an estimate is a warning: the operator must
+  // check the mount before trusting the targets.
+  const QString text = notices_.join("\n\n");
+  notices_.clear();
+  if (wait) {  // At close: the window is gone, the program ends after this.
+    QMessageBox box(QMessageBox::Warning, title, text);
+    box.exec();
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, window_.get());
+  box->setObjectName("stateNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();  // Over the panel, without holding up its timers.
 }
 
 void WindowSession::runHandler(const std::function<void()>& handler) {

@@ -2,6 +2,7 @@
 // One run of the panel in a window: the controller, its window, the real
 // timers and clock, the port backend and the sound players, wired together.
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "io/sound_files.h"
 #include "io/system_clock.h"
 #include "model/program_error.h"
+#include "persist/state_keeper.h"
 #include "window/mount_window.h"
 #include "window/panel_window.h"
 #include "window/qt_event_pump.h"
@@ -34,6 +36,8 @@ class WindowSession : public QObject {
   PanelWindow& window() { return *window_; }
   // The simulated mount's window, when there is one.
   MountWindow* mountWindow() { return mountWindow_.get(); }
+  // The keeper of the panel's state (docs/state.md).
+  const StateKeeper& stateKeeper() const { return *keeper_; }
   // Runs one event's handler at the event boundary: an escaping error is
   // reported, a window closed during a wait ends the handler quietly.
   void runHandler(const std::function<void()>& handler);
@@ -45,6 +49,8 @@ class WindowSession : public QObject {
  private:
   void closeWindows();
   void fatal(const ProgramError& error);
+  // What the state keeper said: standard error, and a dialog over the panel.
+  void showNotices(const QString& title, bool wait);
 
   SystemClock clock_;
   QtEventPump pump_{clock_};
@@ -55,6 +61,8 @@ class WindowSession : public QObject {
   std::unique_ptr<ControllerAccess> access_;
   std::unique_ptr<PanelWindow> window_;
   std::unique_ptr<MountWindow> mountWindow_;
+  std::unique_ptr<StateKeeper> keeper_;
+  QStringList notices_;  // Said by the keeper, not yet shown.
   QTimer stepTimer_, statusTimer_;
   std::function<void(const ProgramError&)> onFatal_;
   bool dead_ = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The product folders form layers, each including only from itself and the
-# layers below it: model <- io <- control <- {mount, batch, window} <- app
+# layers below it: model <- io <- control <- {mount, batch, window} <- app,
+# with persist between control and batch, window and app
 # (mount stands apart and needs nothing but the standard library; firmware/
 # is C for the microcontroller, whose protocol header the serial backend shares).
 # Any other include, a cycle included, fails here.
@@ -11,10 +12,11 @@ declare -A allowed=(
   [firmware]="firmware"
   [io]="io model firmware"
   [control]="control io model firmware"
+  [persist]="persist control io model firmware"
   [mount]="mount"
-  [batch]="batch control io model mount firmware"
-  [window]="window control io model mount firmware"
-  [app]="app batch window control io model mount firmware"
+  [batch]="batch persist control io model mount firmware"
+  [window]="window persist control io model mount firmware"
+  [app]="app batch window persist control io model mount firmware"
 )
 status=0
 for folder in "${!allowed[@]}"; do
