@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSaveFile>
-#include <QString>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,29 +64,39 @@ SmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
 }
 
 bool WriteDurably(const std::string& path, std::string_view bytes, std::string& error) {
-  // QSaveFile writes a temporary file beside `path` and renames it over the
-  // old one. Without the direct-write fallback it refuses to write in place
-  // when it cannot make that temporary file (a torn file after a kill).
-  QSaveFile file(QString::fromStdString(path));
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = "cannot create a new file beside " + path + ": " + file.errorString().toStdString();
+  // Not QSaveFile: it syncs the contents but ignores the sync's result (a
+  // full disk can show only then), never syncs the folder, and a kill between
+  // its link and its rename leaves a randomly named file behind each time (the
+  // crash test saw one in 300 kills). One fixed name is enough here, since
+  // only the holder of the state's lock writes.
+  const std::string temporary = path + ".saving";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot create " + temporary + ": " + Cause();
     return false;
   }
-  if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush()) {
-    error = "cannot write " + path + ": " + file.errorString().toStdString();
-    file.cancelWriting();
+  auto fail = [&](const std::string& what) {
+    error = what + ": " + Cause();
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return false;
+  };
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return fail("cannot write " + temporary);
+    done += std::size_t(wrote);
+  }
+  // The contents reach the disk before the new name points at them.
+  if (::fsync(fd) != 0) return fail("cannot sync " + temporary + " to the disk");
+  if (::close(fd) != 0) {
+    error = "cannot write " + temporary + ": " + Cause();
+    ::unlink(temporary.c_str());
     return false;
   }
-  // commit() syncs the contents but ignores the sync's result (a full disk
-  // can show only then), and does not sync the folder: we do both.
-  if (::fsync(file.handle()) != 0) {
-    error = "cannot sync " + path + " to the disk: " + Cause();
-    file.cancelWriting();  // The destructor removes the temporary file.
-    return false;
-  }
-  if (!file.commit()) {
-    error = "cannot replace " + path + ": " + file.errorString().toStdString();
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot rename " + temporary + " to " + path + ": " + Cause();
+    ::unlink(temporary.c_str());
     return false;
   }
   return SyncFolder(FolderOf(path), error);

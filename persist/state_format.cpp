@@ -144,8 +144,8 @@ ParsedState ParseStateFile(std::string_view bytes, const PositionLimits& limits)
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray(bytes.data(), qsizetype(bytes.size())), &error);
   if (error.error != QJsonParseError::NoError)
-    return Invalid("it is not valid JSON (" + error.errorString().toStdString() + " at byte " +
-                   std::to_string(error.offset) + ")");
+    return Invalid("it is not valid JSON: " + error.errorString().toStdString() + " at byte " +
+                   std::to_string(error.offset));
   if (!document.isObject()) return Invalid("it is not a JSON object");
   const QJsonObject top = document.object();
   if (top.value(QLatin1String("format")).toString() != QLatin1String(kStateFormatName.data()))
