@@ -203,7 +203,7 @@ TEST_F(StateKeeperTest, AnHourOfAutomationTakesAFewHundredWritesAtMost) {
   KeptRun run(file);
   run.rig.type("txt_CYCLE", "32767");
   run.rig.click("cmd_AUTO");
-  run.rig.run(3600 * 1000);
+  run.rig.run(std::int64_t{3600} * 1000);
   // Two a minute (a checkpoint in a pause and the next "moving" mark), not
   // two a leg (about 1700) nor one a tick (72000).
   EXPECT_LE(run.keeper.writes(), 130);
