@@ -41,16 +41,16 @@ void SaveCost(const std::string& folder) {
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   ::unlink(file.c_str());
-  std::printf("state save (write, fsync, rename, folder fsync) in %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-              folder.c_str(), Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(ms, 1.0));
+  std::printf(
+      "state save (write, fsync, rename, folder fsync) in %s: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+      folder.c_str(), Percentile(ms, 0.5), Percentile(ms, 0.99), Percentile(ms, 1.0));
 }
 
 void AutomationWrites(const std::string& folder) {
   const std::string file = folder + "/state-bench-automation.json";
   HeadlessRig rig;
-  StateKeeper keeper(rig.controller, rig.time, {file, "sim", true}, [](const std::string& m) {
-    std::printf("state keeper: %s\n", m.c_str());
-  });
+  StateKeeper keeper(rig.controller, rig.time, {file, "sim", true},
+                     [](const std::string& m) { std::printf("state keeper: %s\n", m.c_str()); });
   rig.start();
   keeper.restore();
   rig.type("txt_CYCLE", "32767");

@@ -88,8 +88,8 @@ TEST(StateCrashTest, AKillAtAnyMomentLeavesOneOfTheStatesWrittenWhole) {
     leftovers += name != "state.json";
   }
   std::printf(
-      "crash test: %d kills in %.1f s, at least %ld states written, each file read back whole; %d temporary "
-      "file left behind (seed %u)\n",
+      "crash test: %d kills in %.1f s, at least %ld states written, each file read back whole; temporary "
+      "files left behind: %d (seed %u)\n",
       kills, seconds, statesWritten, leftovers, seed);
   RecordProperty("kills", kills);
   RecordProperty("leftover_temporary_files", leftovers);
