@@ -82,6 +82,8 @@ class Controller {
   void restore(const KeptState& kept);
   // `observer` (null: none) hears of every handled event and of the close.
   void observeEvents(EventObserver* observer) { observer_ = observer; }
+  // Called by the event boundary (ControllerAccess) when an event's handler
+  // has returned normally.
   void eventHandled() {
     if (observer_ != nullptr) observer_->eventHandled();
   }

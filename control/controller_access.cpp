@@ -11,7 +11,7 @@ void ControllerAccess::guarded(Handler handler) {
     controller_.changes().fatal(error.number(), error.message());
     throw;
   }
-  controller_.eventHandled();
+  controller_.eventHandled();  // Only after a normal return: an error ends the program.
 }
 
 void ControllerAccess::start() {
