@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
     batch.port = options->port;
     batch.startTime = options->startTime;
     batch.tracePath = options->tracePath;
+    batch.statePath = options->stateFile;
+    batch.fresh = options->fresh;
     return RunBatch(batch, std::cin, std::cout, std::cerr);
   }
 #ifdef STEPPER_HAVE_WINDOW

@@ -52,6 +52,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
         options.allowOrigins.push_back(*text);
     } else if (argument == "--headless") {
       options.headless = true;
+    } else if (argument == "--state") {
+      const std::string* file = value();
+      if (file == nullptr) return std::nullopt;
+      if (file->empty()) {
+        error = "--state needs a file name";
+        return std::nullopt;
+      }
+      options.stateFile = *file;
+    } else if (argument == "--fresh") {
+      options.fresh = true;
     } else if (argument == "--no-mount") {
       options.mountWindow = false;
     } else if (argument == "--trace" || argument == "--sounds") {
@@ -71,13 +81,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
     error = "--script runs on a virtual clock and cannot be combined with --serve, --headless or --mqtt";
     return std::nullopt;
   }
+  options.defaultState = !options.script && options.stateFile.empty();
   return options;
 }
 
 std::string UsageText() {
-  return std::string(R"(Usage: stepper-panel [--port BACKEND] [--serve ADDR:PORT] [--mqtt URL]
-       stepper-panel --headless [--serve ADDR:PORT] [--mqtt URL] [--port BACKEND]
+  return std::string(R"(Usage: stepper-panel [--port BACKEND] [--serve ADDR:PORT] [--mqtt URL] [--state FILE] [--fresh]
+       stepper-panel --headless [--serve ADDR:PORT] [--mqtt URL] [--port BACKEND] [--state FILE] [--fresh]
        stepper-panel --script FILE [--port BACKEND] [--start-time YYYY-MM-DDTHH:MM:SS[.mmm]]
+                     [--state FILE [--fresh]]
 
 Operator panel for a two-axis stepper mount driven from the parallel port's
 data lines (address 888).
@@ -102,6 +114,12 @@ Options:
   --sounds DIR     look for the sound files in DIR alone.
   --no-mount       with the simulated port, do not open the "Simulated mount"
                    window that shows what the motors would do.
+  --state FILE     keep the panel's state (targets, cycles, intermission, the
+                   battery saver, each axis's position and coil phase) in FILE
+                   (default: $XDG_STATE_HOME/stepper-panel/PORT.json, else
+                   ~/.local/state/stepper-panel/PORT.json; the batch mode keeps
+                   none unless given --state). See docs/state.md.
+  --fresh          ignore the saved state this run (it is saved over as usual).
   --script FILE    batch mode: run the script FILE ("-": standard input) on a
                    virtual clock, with no window, and print what the panel, the
                    port and the sound players did.

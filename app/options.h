@@ -23,6 +23,12 @@ struct Options {
   bool headless = false;                  // --headless: no window; needs --serve.
   std::string tokenFile;                  // --token-file FILE (default: see DefaultTokenPath).
   std::vector<std::string> allowOrigins;  // --allow-origin ORIGIN, repeatable.
+  // The panel's state across restarts (docs/state.md): --state FILE in every
+  // mode; else the default location where ParseOptions sets defaultState
+  // (the window and headless modes); else none (the batch mode, Options{}).
+  std::string stateFile;
+  bool defaultState = false;
+  bool fresh = false;  // --fresh: ignore the saved state this run.
 };
 
 // Reads the arguments (without the program name); on a mistake, returns

@@ -7,6 +7,7 @@
 #include <utility>
 #include <stdexcept>
 
+#include "app/state_choice.h"
 #include "window/place_beside.h"
 
 namespace {
@@ -42,7 +43,17 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
   std::string error;
   port_ = PortStack::Make({options.port, options.tracePath}, clock_, RealSystemCalls(), std::cerr, error);
   if (!port_) throw std::runtime_error(error);
-  engine_ = std::make_unique<Engine>(port_->output(), clock_, engine, std::cerr);
+  std::string stateWarning;
+  const StateSettings stateSettings = StateSettingsFor(options, stateWarning);
+  if (!stateWarning.empty()) say(stateWarning);
+  EngineSettings engineSettings = engine;
+  // The keeper lives on the engine thread, beside the controller it keeps.
+  engineSettings.afterStart = [this, stateSettings](Controller& controller) {
+    keeper_ = std::make_unique<StateKeeper>(controller, clock_, stateSettings,
+                                            [this](const std::string& message) { say(message); });
+    keeper_->restore();
+  };
+  engine_ = std::make_unique<Engine>(port_->output(), clock_, engineSettings, std::cerr);
   access_ = std::make_unique<EngineAccess>(*engine_, firstPlayer_.get(), secondPlayer_.get());
   access_->onClosed([this] { closeWindows(); });
   access_->subscribe([this](const PanelChange& change) {
@@ -66,6 +77,7 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
   });
   connect(window_.get(), &PanelWindow::closeRequested, this, [this] {
     runHandler([this] { access_->close(); });
+    showNotices("stepper-panel: state not saved", /*wait=*/true);
     emit finished(0);
   });
 
@@ -100,6 +112,7 @@ bool WindowSession::start() {
     window_->activateWindow();
   }
   if (mqtt_) mqtt_->start();
+  showNotices("stepper-panel: saved state", /*wait=*/false);
   return true;
 }
 
@@ -114,6 +127,34 @@ void WindowSession::deliverChanges() {
   sinceDelivery_.restart();
   changesReady_->setEnabled(true);
   access_->deliver();
+}
+
+void WindowSession::say(const std::string& message) {
+  // From either thread: the keeper speaks on the engine thread.
+  std::cerr << "stepper-panel: " << message << '\n';
+  std::lock_guard<std::mutex> lock(noticesLock_);
+  notices_ << QString::fromStdString(message);
+}
+
+void WindowSession::showNotices(const QString& title, bool wait) {
+  QString text;
+  {
+    std::lock_guard<std::mutex> lock(noticesLock_);
+    if (notices_.isEmpty()) return;
+    text = notices_.join("\n\n");
+    notices_.clear();
+  }
+  // A position that is only an estimate is a warning: the operator must
+  // check the mount before trusting the targets.
+  if (wait) {  // At close: the window is gone, the program ends after this.
+    QMessageBox box(QMessageBox::Warning, title, text);
+    box.exec();
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, window_.get());
+  box->setObjectName("stateNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();  // Over the panel, without holding up its timers.
 }
 
 void WindowSession::runHandler(const std::function<void()>& handler) {

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/options.h"
@@ -18,6 +20,7 @@
 #include "io/system_clock.h"
 #include "model/program_error.h"
 #include "mqtt/mqtt_client.h"
+#include "persist/state_keeper.h"
 #include "window/mount_window.h"
 #include "window/panel_window.h"
 #include "window/qt_event_pump.h"
@@ -43,6 +46,9 @@ class WindowSession : public QObject {
   // The simulated mount's window, when there is one.
   MountWindow* mountWindow() { return mountWindow_.get(); }
   Engine& engine() { return *engine_; }
+  // The keeper of the panel's state (docs/state.md); set once start-up has
+  // run. Lives on the engine thread: read it only while the engine is idle.
+  const StateKeeper* stateKeeper() const { return keeper_.get(); }
   // Runs one event's handler at the event boundary: an escaping error is
   // reported, a window closed during a wait ends the handler quietly.
   void runHandler(const std::function<void()>& handler);
@@ -59,6 +65,9 @@ class WindowSession : public QObject {
   void fatal(const ProgramError& error);
   void reportPending();
   void deliverChanges();
+  // What the state keeper said: standard error, and a dialog over the panel.
+  void say(const std::string& message);
+  void showNotices(const QString& title, bool wait);
 
   SystemClock clock_;
   std::unique_ptr<PortStack> port_;
@@ -72,6 +81,9 @@ class WindowSession : public QObject {
   std::unique_ptr<QSocketNotifier> changesReady_;
   QTimer nextFrame_;
   QElapsedTimer sinceDelivery_;
+  std::unique_ptr<StateKeeper> keeper_;  // Made and used on the engine thread.
+  std::mutex noticesLock_;
+  QStringList notices_;  // Said by the keeper, not yet shown.
   std::function<void(const ProgramError&)> onFatal_;
   bool dead_ = false;
   std::optional<ProgramError> pendingReport_;  // Reported after the other clients saw it.

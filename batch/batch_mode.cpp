@@ -12,6 +12,8 @@
 #include "io/port_stack.h"
 #include "model/program_error.h"
 #include "mount/stepper_model.h"
+#include "persist/state_keeper.h"
+#include "persist/state_location.h"
 
 namespace {
 
@@ -83,9 +85,13 @@ int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostr
     return 2;
   }
   BatchRun run(time, *port, out);
+  StateKeeper keeper(run.rig().controller, time, {options.statePath, PortStateKey(options.port), options.fresh},
+                     [&err](const std::string& message) { err << "stepper-panel: " << message << '\n'; });
   try {
-    // Start-up runs at virtual time 0, before the script's first line.
+    // Start-up runs at virtual time 0, before the script's first line; the
+    // saved state (with --state) is restored right after it.
     run.rig().start();
+    keeper.restore();
 
     std::vector<ScriptLine> script;
     try {

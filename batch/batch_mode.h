@@ -12,6 +12,8 @@ struct BatchOptions {
   PortChoice port;
   std::string tracePath;
   LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
+  std::string statePath;  // --state FILE; empty: no state kept (the default).
+  bool fresh = false;     // --fresh
 };
 
 // Runs the script; returns the exit status: 0 at the end of the script, 1

@@ -83,6 +83,13 @@ void Axis::zero() {
   MarkAccepted(commandField_);
 }
 
+void Axis::restore(std::int32_t position, int phase) {
+  actual_ = int{position};
+  command_ = int{position};
+  phase_ = phase & 3;
+  actualField_.setText(NumberText(actual_));
+}
+
 void Axis::step() {
   // The two tests are made one after the other, the second on the values the
   // first left: with a fractional command the count rises past it and falls

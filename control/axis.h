@@ -2,6 +2,7 @@
 // One axis of the mount: its commanded and actual step counts, its coil
 // phase, its command field and its position field. Built twice, the axes
 // differ only in the settings below.
+#include <cstdint>
 #include <optional>
 
 #include "control/coil_output.h"
@@ -38,6 +39,9 @@ class Axis {
   // Zero Calc: where the axis stands becomes step 0. The coil phase is left
   // alone, so nothing moves.
   void zero();
+  // Restart with a kept state: the axis stands at `position`, commanded and
+  // actual alike, its rotor on coil phase `phase` (0..3).
+  void restore(std::int32_t position, int phase);
   // One step towards the command; the phase follows and, while the coils are
   // energized, reaches the port.
   void step();

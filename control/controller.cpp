@@ -42,6 +42,7 @@ void Controller::start() {
 void Controller::close() {
   if (closed_) return;
   closed_ = true;
+  if (observer_ != nullptr) observer_->closing();
   coils_.close();
   if (onClosed_) onClosed_();
 }

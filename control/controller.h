@@ -9,6 +9,8 @@
 #include "control/change_hub.h"
 #include "control/coil_output.h"
 #include "control/cues.h"
+#include "control/event_observer.h"
+#include "control/kept_state.h"
 #include "control/power.h"
 #include "control/sequence.h"
 #include "control/targets.h"
@@ -71,6 +73,21 @@ class Controller {
   const Sequence& sequence() const { return sequence_; }
   const Power& power() const { return power_; }
 
+  // What outlives a restart (control/kept_state.cpp). `restore` runs right
+  // after start-up: the fields show the kept texts, the saver is set without
+  // a cue, and each axis stands at its kept position, commanded and actual
+  // alike, with its kept phase.
+  KeptState keptState() const;
+  bool keptSettingsEqual(const KeptState& kept) const;  // Texts and saver only, without copies.
+  void restore(const KeptState& kept);
+  // `observer` (null: none) hears of every handled event and of the close.
+  void observeEvents(EventObserver* observer) { observer_ = observer; }
+  // Called by the event boundary (ControllerAccess) when an event's handler
+  // has returned normally.
+  void eventHandled() {
+    if (observer_ != nullptr) observer_->eventHandled();
+  }
+
  private:
   bool bothAtRest() const { return horizontal_.atRest() && vertical_.atRest(); }
   void advanceSequence();
@@ -88,6 +105,7 @@ class Controller {
   Power power_;
   Cues cues_;
   std::function<void()> onClosed_;
+  EventObserver* observer_ = nullptr;
   std::string stepIntervalText_;  // The step timer's interval never changes.
   bool stepTickRunning_ = false;
   bool closed_ = false;

@@ -11,6 +11,7 @@ void ControllerAccess::guarded(Handler handler) {
     controller_.changes().fatal(error.number(), error.message());
     throw;
   }
+  controller_.eventHandled();  // Only after a normal return: an error ends the program.
 }
 
 void ControllerAccess::start() {
@@ -39,6 +40,7 @@ CommandStatus ControllerAccess::type(std::string_view name, std::string_view tex
   if (element == nullptr) return CommandStatus::UnknownElement;
   if (element->kind() != ElementKind::EntryField) return CommandStatus::NotTypable;
   element->setText(std::string(text));
+  controller_.eventHandled();
   return CommandStatus::Done;
 }
 

@@ -165,6 +165,7 @@ void Engine::runCommand(const EngineCommand& command) {
     case EngineCommand::Kind::Start:
       guarded([this] { access_->start(); });
       if (finished_) return;
+      if (settings_.afterStart) settings_.afterStart(*controller_);
       // The first ticks come one period after start-up has returned.
       stepTimer_.start(std::chrono::milliseconds(controller_->panel().stepTimer.interval()));
       statusTimer_.start(std::chrono::milliseconds(controller_->panel().statusTimer.interval()));

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,9 @@ struct EngineSettings {
   int realtimePriority = 40;  // Below the kernel's interrupt threads (50).
   // How many step-tick latenesses to keep for a benchmark (0: none).
   std::size_t latenessRecord = 0;
+  // Runs on the engine thread right after a successful start-up, before the
+  // first tick (the saved state is restored there).
+  std::function<void(Controller&)> afterStart = {};
 };
 
 // Step-tick counts since start-up. A tick is late when it begins more than

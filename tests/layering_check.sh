@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The product folders form layers, each including only from itself and the
-# layers below it: model <- io <- control <- {mount, batch, window, engine} <- app
+# layers below it: model <- io <- control <- {mount, batch, window, engine} <- app,
+# with persist between control and batch, window and app
 # (mount stands apart and needs nothing but the standard library; firmware/
 # is C for the microcontroller, whose protocol header the serial backend shares).
 # Any other include, a cycle included, fails here.
@@ -11,13 +12,14 @@ declare -A allowed=(
   [firmware]="firmware"
   [io]="io model firmware"
   [control]="control io model firmware"
+  [persist]="persist control io model firmware"
   [mount]="mount"
   [engine]="engine control io model firmware"
-  [batch]="batch control io model mount firmware"
-  [window]="window control io model mount firmware"
+  [batch]="batch persist control io model mount firmware"
+  [window]="window persist control io model mount firmware"
   [mqtt]="mqtt control model"
   [remote]="remote control model"
-  [app]="app batch window engine mqtt remote control io model mount firmware"
+  [app]="app batch window engine persist mqtt remote control io model mount firmware"
 )
 status=0
 for folder in "${!allowed[@]}"; do

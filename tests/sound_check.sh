@@ -43,7 +43,8 @@ pactl set-default-sink cues
 parec --latency-msec=20 -d cues.monitor --file-format=wav --rate=44100 --channels=1 "$work/recording.wav" &
 recorder=$!
 sleep 0.5
-QT_QPA_PLATFORM=offscreen LC_ALL=C "$program" 2>"$work/panel.log" &
+# A state folder of its own: the run neither reads nor leaves a saved state (docs/state.md).
+QT_QPA_PLATFORM=offscreen XDG_STATE_HOME="$work" LC_ALL=C "$program" 2>"$work/panel.log" &
 panel=$!
 sleep 5  # Start-up, then the 2-second cue, with room for a slow (sanitized) build.
 kill "$panel" 2>/dev/null

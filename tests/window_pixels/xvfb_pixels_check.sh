@@ -18,7 +18,8 @@ program=$2 checker=$3
 work=$(mktemp -d)
 trap 'kill "$panel" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-LC_ALL=C "$program" --no-mount >"$work/log" 2>&1 &
+# A state folder of its own: the run neither reads nor leaves a saved state (docs/state.md).
+XDG_STATE_HOME="$work" LC_ALL=C "$program" --no-mount >"$work/log" 2>&1 &
 panel=$!
 window=$(timeout 20 xdotool search --sync --name "Dorvane" | head -n 1)
 
