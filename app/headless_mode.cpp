@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/remote_start.h"
+#include "app/state_choice.h"
 #include "control/controller.h"
 #include "control/controller_access.h"
 #include "io/port_stack.h"
@@ -19,6 +20,7 @@
 #include "io/system_clock.h"
 #include "model/program_error.h"
 #include "mqtt/mqtt_client.h"
+#include "persist/state_keeper.h"
 #include "window/qt_event_pump.h"
 
 namespace {
@@ -66,9 +68,19 @@ class HeadlessSession {
     // standard error; the server is listening before the first tick.
     run([this] { access_->start(); });
     if (status_ != 0) return false;
+    // The saved state, restored right after start-up (docs/state.md); what
+    // the keeper says goes to standard error.
+    std::string warning;
+    const StateSettings state = StateSettingsFor(options, warning);
+    if (!warning.empty()) std::cerr << "stepper-panel: " << warning << '\n';
+    keeper_ = std::make_unique<StateKeeper>(*controller_, clock_, state, [](const std::string& message) {
+      std::cerr << "stepper-panel: " << message << '\n';
+    });
+    keeper_->restore();
     if (options.serve) {
       server_ = StartRemote(*access_, options, std::cerr);
       if (!server_) return false;
+      if (keeper_->positionsAreEstimates()) server_->dispatcher().setEstimateNotice(keeper_->estimateNotice());
     }
     if (mqtt_) mqtt_->start();
     stepTimer_.start();
@@ -117,6 +129,7 @@ class HeadlessSession {
   SilentPlayer firstPlayer_, secondPlayer_;
   std::unique_ptr<Controller> controller_;
   std::unique_ptr<ControllerAccess> access_;
+  std::unique_ptr<StateKeeper> keeper_;
   std::unique_ptr<RemoteServer> server_;
   std::unique_ptr<MqttClient> mqtt_;
   QTimer stepTimer_, statusTimer_;

@@ -170,6 +170,12 @@ QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params
     for (const ElementView& element : access_.panel()) elements.append(ElementJson(element));
     return elements;
   }
+  if (method == "notices") {
+    QJsonObject notices;
+    notices["positionsEstimated"] = !estimateNotice_.empty();
+    notices["notice"] = Utf8(estimateNotice_);
+    return notices;
+  }
   if (method == "stateNames") {
     QJsonArray names;
     for (const std::string& name : access_.stateNames()) names.append(Utf8(name));

@@ -49,6 +49,10 @@ class RpcDispatcher {
   // The error response for `id` (null when unknown), compact JSON.
   static std::string ErrorText(int code, const QString& message, const QJsonValue& id = QJsonValue());
 
+  // The last run ended during a move: the positions are only an estimate
+  // (the `notices` method says so, with `notice`, the operator's sentence).
+  void setEstimateNotice(std::string notice) { estimateNotice_ = std::move(notice); }
+
  private:
   // The response object to one call, or an empty object for a notification.
   QJsonObject call(const QJsonValue& request, RpcChannel& channel);
@@ -57,4 +61,5 @@ class RpcDispatcher {
 
   PanelAccess& access_;
   RpcLimits limits_;
+  std::string estimateNotice_;
 };

@@ -19,7 +19,7 @@ let server, browser, url, origin;
 
 function startPanel() {
   return new Promise((resolve, reject) => {
-    const env = { ...process.env, XDG_CONFIG_HOME: join(work, 'config') };
+    const env = { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_STATE_HOME: join(work, 'state') };
     delete env.DISPLAY;
     server = spawn(panelPath, ['--headless', '--serve', '127.0.0.1:0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';

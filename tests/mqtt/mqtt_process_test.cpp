@@ -19,7 +19,9 @@ namespace {
 
 std::unique_ptr<ChildProcess> StartMount(const TestBroker& broker, const std::string& id,
                                          std::vector<std::string> extra = {}) {
-  std::vector<std::string> argv{PANEL_PROGRAM, "--headless", "--mqtt", broker.url(), "--mqtt-id", id};
+  // Each mount keeps its own state, in the test's folder.
+  std::vector<std::string> argv{PANEL_PROGRAM, "--headless",         "--mqtt", broker.url(), "--mqtt-id",
+                                id,            "--state", broker.dir() + "/" + id + ".state.json"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return std::make_unique<ChildProcess>(argv, broker.dir() + "/" + id + ".log");
 }

@@ -13,7 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM= \
+env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" QT_QPA_PLATFORM= \
   "$panel" --headless --serve 127.0.0.1:0 2>"$work/stderr" &
 pid=$!
 for _ in $(seq 100); do

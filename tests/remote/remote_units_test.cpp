@@ -195,6 +195,13 @@ TEST_F(DispatcherTest, EveryMethod) {
   EXPECT_FALSE(subscribed);
   const std::vector<FakePanelAccess::Call> expected = {{"click", "cmd_B", ""}, {"type", "txt_HB", "7"}};
   EXPECT_EQ(access.calls, expected);
+
+  // The positions are trusted until the program says otherwise.
+  EXPECT_FALSE(result(R"({"jsonrpc":"2.0","method":"notices","id":9})").toObject()["positionsEstimated"].toBool());
+  dispatcher.setEstimateNotice("The last run ended during a move: check the mount.");
+  const QJsonObject notices = result(R"({"jsonrpc":"2.0","method":"notices","id":10})").toObject();
+  EXPECT_TRUE(notices["positionsEstimated"].toBool());
+  EXPECT_EQ(notices["notice"].toString(), "The last run ended during a move: check the mount.");
 }
 
 TEST_F(DispatcherTest, ErrorCodes) {
