@@ -14,14 +14,13 @@
 #include "app/remote_start.h"
 #include "app/state_choice.h"
 #include "control/controller.h"
-#include "control/controller_access.h"
+#include "engine/engine.h"
+#include "engine/engine_access.h"
 #include "io/port_stack.h"
 #include "io/system_calls.h"
 #include "io/system_clock.h"
-#include "model/program_error.h"
 #include "mqtt/mqtt_client.h"
 #include "persist/state_keeper.h"
-#include "window/qt_event_pump.h"
 
 namespace {
 // A headless panel plays no sound; each cue still reaches subscribers on the
@@ -46,45 +45,61 @@ class HeadlessSession {
     std::string error;
     port_ = PortStack::Make({options.port, options.tracePath}, clock_, RealSystemCalls(), std::cerr, error);
     if (!port_) throw std::runtime_error(error);
-    controller_ = std::make_unique<Controller>(
-        Platform{port_->output(), firstPlayer_, secondPlayer_, clock_, pump_, [this] { closed(); }});
-    access_ = std::make_unique<ControllerAccess>(*controller_);
+    // The saved state (docs/state.md), restored on the engine thread right
+    // after start-up; what the keeper says goes to standard error.
+    std::string warning;
+    const StateSettings state = StateSettingsFor(options, warning);
+    if (!warning.empty()) std::cerr << "stepper-panel: " << warning << '\n';
+    EngineSettings settings = EngineSettingsFromEnvironment();
+    settings.afterStart = [this, state](Controller& controller) {
+      keeper_ = std::make_unique<StateKeeper>(controller, clock_, state, [](const std::string& message) {
+        std::cerr << "stepper-panel: " << message << '\n';
+      });
+      keeper_->restore();
+    };
+    engine_ = std::make_unique<Engine>(port_->output(), clock_, settings, std::cerr);
+    access_ = std::make_unique<EngineAccess>(*engine_, &firstPlayer_, &secondPlayer_);
+    access_->onClosed([this] { QCoreApplication::exit(status_); });
+    changesReady_ = std::make_unique<QSocketNotifier>(access_->changesFd(), QSocketNotifier::Read);
+    QObject::connect(changesReady_.get(), &QSocketNotifier::activated, [this] { access_->deliver(); });
     if (options.mqtt) {
       mqtt_ = MqttClient::Create(*access_, *options.mqtt, error);
       if (!mqtt_) throw std::runtime_error(error);
     }
-    stepTimer_.setTimerType(Qt::PreciseTimer);
-    stepTimer_.setInterval(controller_->panel().stepTimer.interval());
-    statusTimer_.setTimerType(Qt::PreciseTimer);
-    statusTimer_.setInterval(controller_->panel().statusTimer.interval());
-    QObject::connect(&stepTimer_, &QTimer::timeout, [this] { run([this] { access_->stepTick(); }); });
-    QObject::connect(&statusTimer_, &QTimer::timeout, [this] { run([this] { access_->statusTick(); }); });
   }
 
-  // Start-up, the server and the broker's client, then the timers. False
-  // when start-up or the server failed.
+  ~HeadlessSession() {
+    // The clients go first; the engine thread ends before the port it uses.
+    mqtt_.reset();
+    server_.reset();
+    changesReady_.reset();
+    engine_->stop();
+  }
+
+  // Start-up, the server and the broker's client. False when start-up or the
+  // server failed.
   bool start(const Options& options) {
-    // Start-up runs first, so a failed start-up's error reaches nobody but
-    // standard error; the server is listening before the first tick.
-    run([this] { access_->start(); });
-    if (status_ != 0) return false;
-    // The saved state, restored right after start-up (docs/state.md); what
-    // the keeper says goes to standard error.
-    std::string warning;
-    const StateSettings state = StateSettingsFor(options, warning);
-    if (!warning.empty()) std::cerr << "stepper-panel: " << warning << '\n';
-    keeper_ = std::make_unique<StateKeeper>(*controller_, clock_, state, [](const std::string& message) {
-      std::cerr << "stepper-panel: " << message << '\n';
-    });
-    keeper_->restore();
+    if (!access_->start()) {
+      status_ = 1;
+      return false;
+    }
     if (options.serve) {
       server_ = StartRemote(*access_, options, std::cerr);
       if (!server_) return false;
-      if (keeper_->positionsAreEstimates()) server_->dispatcher().setEstimateNotice(keeper_->estimateNotice());
+      // Start-up has returned, and with it the restore: the flag is settled.
+      if (keeper_ && keeper_->positionsAreEstimates()) server_->dispatcher().setEstimateNotice(keeper_->estimateNotice());
     }
     if (mqtt_) mqtt_->start();
-    stepTimer_.start();
-    statusTimer_.start();
+    // Subscribed last, and reported on the next turn of the loop: every
+    // other client has the error before the program ends.
+    access_->subscribe([this](const PanelChange& change) {
+      if (change.kind != PanelChange::Kind::Fatal || status_ != 0) return;
+      status_ = 1;
+      QTimer::singleShot(0, [this] {
+        if (server_) server_->flushClients(std::chrono::milliseconds(1000));
+        QCoreApplication::exit(1);
+      });
+    });
     return true;
   }
 
@@ -92,48 +107,20 @@ class HeadlessSession {
   // closes and the lines keep their last byte (docs/api.md).
   void stop() {
     if (mqtt_) mqtt_->stop();  // "offline" on the broker before the panel closes.
-    run([this] { access_->close(); });
+    access_->close();
   }
   int status() const { return status_; }
 
  private:
-  void run(const std::function<void()>& handler) {
-    if (dead_) return;
-    try {
-      handler();
-    } catch (const ProgramError& error) {
-      // The change stream has told every client; give them a moment to read it.
-      dead_ = true;
-      stepTimer_.stop();
-      statusTimer_.stop();
-      std::cerr << "stepper-panel: error " << error.number() << ": " << error.message() << '\n';
-      if (server_) server_->flushClients(std::chrono::milliseconds(1000));
-      status_ = 1;
-      QCoreApplication::exit(1);
-    } catch (const WindowClosed&) {
-      // Stopped during a wait: the handler ends quietly.
-    }
-  }
-
-  void closed() {
-    dead_ = true;
-    pump_.windowClosed();
-    stepTimer_.stop();
-    statusTimer_.stop();
-    QCoreApplication::exit(status_);
-  }
-
   SystemClock clock_;
-  QtEventPump pump_{clock_};
   std::unique_ptr<PortStack> port_;
   SilentPlayer firstPlayer_, secondPlayer_;
-  std::unique_ptr<Controller> controller_;
-  std::unique_ptr<ControllerAccess> access_;
-  std::unique_ptr<StateKeeper> keeper_;
+  std::unique_ptr<StateKeeper> keeper_;  // Made and used on the engine thread.
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<EngineAccess> access_;
+  std::unique_ptr<QSocketNotifier> changesReady_;
   std::unique_ptr<RemoteServer> server_;
   std::unique_ptr<MqttClient> mqtt_;
-  QTimer stepTimer_, statusTimer_;
-  bool dead_ = false;
   int status_ = 0;
 };
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <utility>
 #include <stdexcept>
@@ -24,14 +23,6 @@ void ReportFatalAndExit(const ProgramError& error) {
                       .arg(QString::fromStdString(error.message()).replace("\r\n", "\n")));
   box.exec();
   std::exit(1);
-}
-
-EngineSettings WindowSession::DefaultEngineSettings() {
-  EngineSettings settings;
-  const char* wanted = std::getenv("STEPPER_REALTIME");
-  if (wanted != nullptr && (std::strcmp(wanted, "off") == 0 || std::strcmp(wanted, "0") == 0))
-    settings.tryRealtime = false;
-  return settings;
 }
 
 WindowSession::WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal,

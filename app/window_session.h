@@ -34,7 +34,7 @@ class WindowSession : public QObject {
   // std::runtime_error when the port trace cannot be written or the MQTT
   // settings cannot be used (an unreadable credentials or CA file).
   explicit WindowSession(const Options& options, std::function<void(const ProgramError&)> onFatal = {},
-                         const EngineSettings& engine = DefaultEngineSettings());
+                         const EngineSettings& engine = EngineSettingsFromEnvironment());
   ~WindowSession() override;
 
   // Start-up, then the window shows and the timers run. False when start-up
@@ -53,8 +53,6 @@ class WindowSession : public QObject {
   // reported, a window closed during a wait ends the handler quietly.
   void runHandler(const std::function<void()>& handler);
 
-  // Real-time priority unless STEPPER_REALTIME=off (or 0) in the environment.
-  static EngineSettings DefaultEngineSettings();
 
  signals:
   // The window has closed; the program should end with `status`.

@@ -3,6 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <utility>
 
@@ -229,4 +231,12 @@ void Engine::processPendingEvents(std::chrono::microseconds deadline) {
   }
   publish();
   if (finished_) throw Unwind{};
+}
+
+EngineSettings EngineSettingsFromEnvironment() {
+  EngineSettings settings;
+  const char* wanted = std::getenv("STEPPER_REALTIME");
+  if (wanted != nullptr && (std::strcmp(wanted, "off") == 0 || std::strcmp(wanted, "0") == 0))
+    settings.tryRealtime = false;
+  return settings;
 }

@@ -45,6 +45,10 @@ struct EngineSettings {
   std::function<void(Controller&)> afterStart = {};
 };
 
+// The settings as the environment asks: STEPPER_REALTIME=off (or 0) keeps
+// the engine at normal priority.
+EngineSettings EngineSettingsFromEnvironment();
+
 // Step-tick counts since start-up. A tick is late when it begins more than
 // kLateAfter after its deadline; deadlines passed while an earlier tick still
 // ran are missed (overload) or dropped (the sequence's wait): no catching up,
