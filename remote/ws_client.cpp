@@ -46,7 +46,12 @@ WsClient::WsClient(std::unique_ptr<QWebSocket> socket, bool authenticated, Remot
   }
 }
 
-WsClient::~WsClient() { server_.clientGone(this); }
+WsClient::~WsClient() {
+  // The socket outlives the timers below it: its destructor disconnects, and
+  // that must not reach gone() on a client half destroyed.
+  socket_->disconnect(this);
+  server_.clientGone(this);
+}
 
 void WsClient::gone() {
   closed_ = true;
