@@ -25,6 +25,19 @@ struct ElementView {
   std::int32_t interval = 0;  // Timers: milliseconds.
 };
 
+// The kind's name as clients read it in JSON.
+constexpr const char* KindName(ElementView::Kind kind) {
+  switch (kind) {
+    case ElementView::Kind::Field: return "field";
+    case ElementView::Kind::Button: return "button";
+    case ElementView::Kind::Lamp: return "lamp";
+    case ElementView::Kind::Picture: return "picture";
+    case ElementView::Kind::Timer: return "timer";
+    case ElementView::Kind::Player: return "player";
+  }
+  return "field";
+}
+
 // One state variable: its kind ("empty", "int", "double" or "float") and its
 // value as the batch mode prints it (empty for "empty").
 struct StateView {

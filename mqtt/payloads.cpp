@@ -19,18 +19,6 @@ std::string Compact(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
-const char* KindName(ElementView::Kind kind) {
-  switch (kind) {
-    case ElementView::Kind::Field: return "field";
-    case ElementView::Kind::Button: return "button";
-    case ElementView::Kind::Lamp: return "lamp";
-    case ElementView::Kind::Picture: return "picture";
-    case ElementView::Kind::Timer: return "timer";
-    case ElementView::Kind::Player: return "player";
-  }
-  return "field";
-}
-
 }  // namespace
 
 std::string ElementJson(const ElementView& element) {

@@ -3,18 +3,6 @@
 #include <QJsonDocument>
 
 namespace {
-QString kindName(ElementView::Kind kind) {
-  switch (kind) {
-    case ElementView::Kind::Field: return "field";
-    case ElementView::Kind::Button: return "button";
-    case ElementView::Kind::Lamp: return "lamp";
-    case ElementView::Kind::Picture: return "picture";
-    case ElementView::Kind::Timer: return "timer";
-    case ElementView::Kind::Player: return "player";
-  }
-  return "field";
-}
-
 QString hex(unsigned red, unsigned green, unsigned blue) {
   return QString::asprintf("#%02x%02x%02x", red & 0xFF, green & 0xFF, blue & 0xFF);
 }
@@ -41,7 +29,7 @@ QString CssColour(Colour value) {
 QJsonObject ElementJson(const ElementView& element) {
   QJsonObject object;
   object["name"] = Utf8(element.name);
-  object["kind"] = kindName(element.kind);
+  object["kind"] = QString(KindName(element.kind));
   switch (element.kind) {
     case ElementView::Kind::Field: object["text"] = Utf8(element.text); break;
     case ElementView::Kind::Button: object["caption"] = Utf8(element.text); break;
