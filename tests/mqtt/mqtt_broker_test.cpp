@@ -227,8 +227,11 @@ TEST(MqttBroker, AFatalErrorIsPublishedAndTheMountGoesOffline) {
   EXPECT_TRUE(fatal.value("fatal").toBool());
   EXPECT_EQ(fatal.value("number").toInt(), 999);
   EXPECT_NE(fatal.value("message").toString().indexOf("Cannot write"), -1);
-  // The clean disconnect, not the will: the broker saw a DISCONNECT.
-  EXPECT_NE(broker.log().find("Client stepper-panel-m1 disconnected."), std::string::npos) << broker.log();
+  // The clean disconnect, not the will: the broker saw a DISCONNECT (it logs
+  // that after it has passed the last message on, so wait for the line).
+  EXPECT_TRUE(watcher.waitFor(
+      [&] { return broker.log().find("Client stepper-panel-m1 disconnected.") != std::string::npos; }))
+      << broker.log();
 }
 
 TEST(MqttBroker, AWrongPasswordIsReportedOnceWithoutHammeringTheBroker) {

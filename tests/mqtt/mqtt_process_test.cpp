@@ -48,9 +48,10 @@ TEST(MqttProcesses, KilledMountGoesOfflineThroughTheWillAndAStoppedOneSaysSoItse
   EXPECT_EQ(stopped->wait(10), 0);
   ASSERT_TRUE(watcher.waitFor([&] { return Status(watcher, "m2") == "offline"; }));
   // The broker saw m2 say goodbye (no will needed) and m1 simply vanish.
-  const std::string log = broker.log();
-  EXPECT_NE(log.find("Client stepper-panel-m2 disconnected."), std::string::npos) << log;
-  EXPECT_EQ(log.find("Client stepper-panel-m1 disconnected."), std::string::npos) << log;
+  EXPECT_TRUE(watcher.waitFor(
+      [&] { return broker.log().find("Client stepper-panel-m2 disconnected.") != std::string::npos; }))
+      << broker.log();
+  EXPECT_EQ(broker.log().find("Client stepper-panel-m1 disconnected."), std::string::npos) << broker.log();
   // Both stay offline for anyone who asks later.
   BrokerWatcher late(broker.port(), "stepper-panel/+/status");
   ASSERT_TRUE(late.waitFor([&] { return !Status(late, "m1").empty() && !Status(late, "m2").empty(); }));
