@@ -60,6 +60,18 @@ class HeadlessSession {
     engine_ = std::make_unique<Engine>(port_->output(), clock_, settings, std::cerr);
     access_ = std::make_unique<EngineAccess>(*engine_, &firstPlayer_, &secondPlayer_);
     access_->onClosed([this] { QCoreApplication::exit(status_); });
+    // An error that escaped a handler: said at once, and the program ends on
+    // the next turn of the loop, once every client (web, MQTT) has it too.
+    access_->subscribe([this](const PanelChange& change) {
+      if (change.kind != PanelChange::Kind::Fatal || status_ != 0) return;
+      std::cerr << "stepper-panel: error " << change.errorNumber << ": " << change.errorMessage << '\n';
+      status_ = 1;
+      if (!started_) return;  // start() reports it.
+      QTimer::singleShot(0, [this] {
+        if (server_) server_->flushClients(std::chrono::milliseconds(1000));
+        QCoreApplication::exit(1);
+      });
+    });
     changesReady_ = std::make_unique<QSocketNotifier>(access_->changesFd(), QSocketNotifier::Read);
     QObject::connect(changesReady_.get(), &QSocketNotifier::activated, [this] { access_->deliver(); });
     if (options.mqtt) {
@@ -83,6 +95,7 @@ class HeadlessSession {
       status_ = 1;
       return false;
     }
+    started_ = true;
     if (options.serve) {
       server_ = StartRemote(*access_, options, std::cerr);
       if (!server_) return false;
@@ -90,16 +103,6 @@ class HeadlessSession {
       if (keeper_ && keeper_->positionsAreEstimates()) server_->dispatcher().setEstimateNotice(keeper_->estimateNotice());
     }
     if (mqtt_) mqtt_->start();
-    // Subscribed last, and reported on the next turn of the loop: every
-    // other client has the error before the program ends.
-    access_->subscribe([this](const PanelChange& change) {
-      if (change.kind != PanelChange::Kind::Fatal || status_ != 0) return;
-      status_ = 1;
-      QTimer::singleShot(0, [this] {
-        if (server_) server_->flushClients(std::chrono::milliseconds(1000));
-        QCoreApplication::exit(1);
-      });
-    });
     return true;
   }
 
@@ -115,13 +118,16 @@ class HeadlessSession {
   SystemClock clock_;
   std::unique_ptr<PortStack> port_;
   SilentPlayer firstPlayer_, secondPlayer_;
-  std::unique_ptr<StateKeeper> keeper_;  // Made and used on the engine thread.
   std::unique_ptr<Engine> engine_;
+  // Made and used on the engine thread; goes before the engine (and the
+  // controller it keeps), once the engine thread has ended.
+  std::unique_ptr<StateKeeper> keeper_;
   std::unique_ptr<EngineAccess> access_;
   std::unique_ptr<QSocketNotifier> changesReady_;
   std::unique_ptr<RemoteServer> server_;
   std::unique_ptr<MqttClient> mqtt_;
   int status_ = 0;
+  bool started_ = false;
 };
 }  // namespace
 

@@ -27,9 +27,10 @@ bool StripChart::advance(const LineHistory& lines, std::chrono::microseconds now
       target >= lastColumn_)
     return false;
 
-  const long long shift = target - lastColumn_;
+  const bool firstDrawing = lastColumn_ == LLONG_MIN;
+  const long long shift = firstDrawing ? 0 : target - lastColumn_;
   long long first = redrawFrom_;
-  if (lastColumn_ == LLONG_MIN || shift >= picture_.width() || shift < 0) {
+  if (firstDrawing || shift >= picture_.width() || shift < 0) {
     first = LLONG_MIN;
   } else if (shift > 0) {
     picture_.scroll(-int(shift), 0, picture_.rect());
