@@ -66,11 +66,13 @@ class HeadlessSession {
       if (change.kind != PanelChange::Kind::Fatal || status_ != 0) return;
       std::cerr << "stepper-panel: error " << change.errorNumber << ": " << change.errorMessage << '\n';
       status_ = 1;
-      if (!started_) return;  // start() reports it.
-      QTimer::singleShot(0, [this] {
-        if (server_) server_->flushClients(std::chrono::milliseconds(1000));
-        QCoreApplication::exit(1);
-      });
+      if (started_) endAfterFatal_.start();  // Else start() reports it.
+    });
+    endAfterFatal_.setSingleShot(true);
+    endAfterFatal_.setInterval(0);
+    QObject::connect(&endAfterFatal_, &QTimer::timeout, [this] {
+      if (server_) server_->flushClients(std::chrono::milliseconds(1000));
+      QCoreApplication::exit(1);
     });
     changesReady_ = std::make_unique<QSocketNotifier>(access_->changesFd(), QSocketNotifier::Read);
     QObject::connect(changesReady_.get(), &QSocketNotifier::activated, [this] { access_->deliver(); });
@@ -100,7 +102,8 @@ class HeadlessSession {
       server_ = StartRemote(*access_, options, std::cerr);
       if (!server_) return false;
       // Start-up has returned, and with it the restore: the flag is settled.
-      if (keeper_ && keeper_->positionsAreEstimates()) server_->dispatcher().setEstimateNotice(keeper_->estimateNotice());
+      if (keeper_ && keeper_->positionsAreEstimates())
+        server_->dispatcher().setEstimateNotice(keeper_->estimateNotice());
     }
     if (mqtt_) mqtt_->start();
     return true;
@@ -126,6 +129,7 @@ class HeadlessSession {
   std::unique_ptr<QSocketNotifier> changesReady_;
   std::unique_ptr<RemoteServer> server_;
   std::unique_ptr<MqttClient> mqtt_;
+  QTimer endAfterFatal_;  // The next turn of the loop after a fatal error.
   int status_ = 0;
   bool started_ = false;
 };

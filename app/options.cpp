@@ -86,7 +86,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
 }
 
 std::string UsageText() {
-  return std::string(R"(Usage: stepper-panel [--port BACKEND] [--serve ADDR:PORT] [--mqtt URL] [--state FILE] [--fresh]
+  return std::string(
+             R"(Usage: stepper-panel [--port BACKEND] [--serve ADDR:PORT] [--mqtt URL] [--state FILE] [--fresh]
        stepper-panel --headless [--serve ADDR:PORT] [--mqtt URL] [--port BACKEND] [--state FILE] [--fresh]
        stepper-panel --script FILE [--port BACKEND] [--start-time YYYY-MM-DDTHH:MM:SS[.mmm]]
                      [--state FILE [--fresh]]

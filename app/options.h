@@ -14,9 +14,9 @@ struct Options {
   std::optional<std::string> script;  // --script FILE: the batch mode.
   PortChoice port;
   LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
-  std::string tracePath;    // --trace FILE.vcd
-  std::string soundsDir;    // --sounds DIR
-  bool mountWindow = true;  // --no-mount turns the simulated mount's window off.
+  std::string tracePath;             // --trace FILE.vcd
+  std::string soundsDir;             // --sounds DIR
+  bool mountWindow = true;           // --no-mount turns the simulated mount's window off.
   std::optional<MqttSettings> mqtt;  // --mqtt URL and its companions.
   // The remote server (remote/): web panel and JSON-RPC.
   std::optional<std::string> serve;       // --serve ADDR:PORT

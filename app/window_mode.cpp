@@ -27,7 +27,8 @@ int RunWindow(int argc, char** argv, const Options& options) {
     server = StartRemote(session->panel(), options, std::cerr);
     if (!server) return 2;
     // Start-up has returned, and with it the restore: the flag is settled.
-    if (const StateKeeper* keeper = session->stateKeeper(); keeper != nullptr && keeper->positionsAreEstimates())
+    if (const StateKeeper* keeper = session->stateKeeper();
+        keeper != nullptr && keeper->positionsAreEstimates())
       server->dispatcher().setEstimateNotice(keeper->estimateNotice());
   }
   return QApplication::exec();

@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <cstdlib>
 #include <iostream>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "app/state_choice.h"
 #include "window/place_beside.h"
@@ -53,7 +53,7 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
     // the report ends the program.
     dead_ = true;
     pendingReport_ = ProgramError(change.errorNumber, change.errorMessage);
-    QMetaObject::invokeMethod(this, &WindowSession::reportPending, Qt::QueuedConnection);
+    reportTimer_.start();
   });
   // The windows exist, every element at its initial value, before start-up.
   window_ = std::make_unique<PanelWindow>(*access_);
@@ -72,6 +72,9 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
     emit finished(0);
   });
 
+  reportTimer_.setSingleShot(true);
+  reportTimer_.setInterval(0);  // The next turn of the event loop.
+  connect(&reportTimer_, &QTimer::timeout, this, &WindowSession::reportPending);
   changesReady_ = std::make_unique<QSocketNotifier>(access_->changesFd(), QSocketNotifier::Read);
   connect(changesReady_.get(), &QSocketNotifier::activated, this, &WindowSession::deliverChanges);
   nextFrame_.setSingleShot(true);

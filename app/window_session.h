@@ -53,7 +53,6 @@ class WindowSession : public QObject {
   // reported, a window closed during a wait ends the handler quietly.
   void runHandler(const std::function<void()>& handler);
 
-
  signals:
   // The window has closed; the program should end with `status`.
   void finished(int status);
@@ -78,6 +77,7 @@ class WindowSession : public QObject {
   std::unique_ptr<MqttClient> mqtt_;
   std::unique_ptr<QSocketNotifier> changesReady_;
   QTimer nextFrame_;
+  QTimer reportTimer_;  // Reports a fatal error once the other clients have it.
   QElapsedTimer sinceDelivery_;
   std::unique_ptr<StateKeeper> keeper_;  // Made and used on the engine thread.
   std::mutex noticesLock_;

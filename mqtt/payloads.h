@@ -11,8 +11,7 @@
 #include "control/panel_access.h"
 
 // Larger incoming payloads are refused unread.
-inline constexpr std::size_t kMaxCommandPayload = 64 * 1024;
-
+inline constexpr std::size_t kMaxCommandPayload = std::size_t{64} * 1024;
 
 // {"name", "kind", "text", "back"} (+ "interval" for timers). `back` is the
 // colour as the panel stores it (0x00BBGGRR, or 0x80000000 + a system colour

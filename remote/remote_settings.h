@@ -15,8 +15,8 @@ struct RemoteSettings {
   // e.g. "https://panel.example.org" for a TLS reverse proxy.
   std::vector<QString> allowedOrigins;
 
-  std::size_t maxHead = 8 * 1024;                      // Request line and headers.
-  std::size_t maxBody = 64 * 1024;                     // Request bodies and WebSocket messages.
+  std::size_t maxHead = std::size_t{8} * 1024;         // Request line and headers.
+  std::size_t maxBody = std::size_t{64} * 1024;        // Request bodies and WebSocket messages.
   int maxConnections = 64;                             // TCP connections at once, WebSockets included.
   double callsPerSecond = 30;                          // Per connection, refilled continuously...
   double callBurst = 60;                               // ...up to this many at once.
@@ -24,7 +24,7 @@ struct RemoteSettings {
   std::chrono::milliseconds authTimeout{10000};        // WebSocket: the token must come within this.
   std::chrono::milliseconds pingInterval{20000};       // WebSocket: pings to a quiet client...
   std::chrono::milliseconds socketIdleTimeout{60000};  // ...which must answer something within this.
-  qint64 sendBufferLimit = 256 * 1024;  // Bytes queued to one client before its notifications merge.
+  qint64 sendBufferLimit = qint64{256} * 1024;  // Bytes queued to one client before its notifications merge.
 };
 
 // Reads "ADDR:PORT", "[IPv6]:PORT" or "PORT" (loopback). False, with `error`
