@@ -14,7 +14,10 @@ constexpr AxisField kAxisFields[] = {{"txt_command_h", "cmd_H"}, {"txt_command_v
 std::string Quoted(std::string_view text) {
   // Names in reasons are cut short: a 64 KiB name would make a 64 KiB error.
   constexpr std::size_t kShown = 80;
-  return "\"" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"");
+  std::string quoted = "\"";
+  quoted += text.substr(0, kShown);
+  quoted += text.size() > kShown ? "...\"" : "\"";
+  return quoted;
 }
 
 std::string StatusReason(CommandStatus status, std::string_view name) {

@@ -10,8 +10,10 @@ std::string PortStateKey(const PortChoice& port) {
     case Backend::DirectIo: return "io";
     case Backend::Gpio: {
       std::string key = "gpio:" + port.gpio.chip + ":";
-      for (std::size_t bit = 0; bit < port.gpio.lines.size(); ++bit)
-        key += (bit == 0 ? "" : ",") + std::to_string(port.gpio.lines[bit]);
+      for (std::size_t bit = 0; bit < port.gpio.lines.size(); ++bit) {
+        if (bit > 0) key += ',';
+        key += std::to_string(port.gpio.lines[bit]);
+      }
       return key;
     }
     case Backend::Ftdi: return port.ftdi.serial.empty() ? "ftdi" : "ftdi:" + port.ftdi.serial;

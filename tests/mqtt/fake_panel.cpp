@@ -197,7 +197,9 @@ void FakePanel::tick() {
     const std::uint8_t lines = static_cast<std::uint8_t>(kCoil[phaseH_] | (kCoil[phaseV_] << 4));
     for (int bit = 0; bit < 8; ++bit) {
       const std::uint32_t back = (lines >> bit) & 1 ? kRed : kWindow;
-      if (at("D" + std::to_string(bit)).back != back) setBack("D" + std::to_string(bit), back);
+      std::string lamp = "D";
+      lamp += std::to_string(bit);
+      if (at(lamp).back != back) setBack(lamp, back);
     }
     writePort(lines);
     if (failed_) return;
