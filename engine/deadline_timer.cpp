@@ -26,10 +26,10 @@ DeadlineTimer::~DeadlineTimer() { ::close(fd_); }
 void DeadlineTimer::start(std::chrono::nanoseconds period) {
   period_ = period;
   next_ = std::chrono::steady_clock::now() + period;
-  itimerspec spec{};
-  spec.it_interval = ToTimespec(period);
-  spec.it_value = ToTimespec(next_.time_since_epoch());
-  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) != 0)
+  itimerspec schedule{};
+  schedule.it_interval = ToTimespec(period);
+  schedule.it_value = ToTimespec(next_.time_since_epoch());
+  if (timerfd_settime(fd_, TFD_TIMER_ABSTIME, &schedule, nullptr) != 0)
     throw std::runtime_error(std::string("cannot start the step timer (timerfd_settime): ") +
                              std::strerror(errno));
 }
