@@ -7,6 +7,8 @@
 #include "app/options.h"
 #include "batch/batch_mode.h"
 #include "io/sound_files.h"
+#include "persist/state_file_check.h"
+#include "persist/state_location.h"
 
 #ifdef STEPPER_HAVE_WINDOW
 #include "app/headless_mode.h"
@@ -38,6 +40,14 @@ int main(int argc, char** argv) {
     const auto sounds = SoundFiles::ForThisProgram(options->soundsDir).completeDirectory();
     std::cout << "sounds: " << (sounds ? *sounds : std::string("not found (the cues stay silent)")) << '\n';
     return 0;
+  }
+  if (!options->stateFile.empty()) {
+    // Before anything starts: the keeper would replace or set aside the file.
+    const std::string refusal = StateFileRefusal(options->stateFile, DefaultStateFolder());
+    if (!refusal.empty()) {
+      std::cerr << "stepper-panel: " << refusal << '\n';
+      return 2;
+    }
   }
   if (options->script) {
     BatchOptions batch;

@@ -88,6 +88,10 @@ void Axis::restore(std::int32_t position, int phase) {
   command_ = int{position};
   phase_ = phase & 3;
   actualField_.setText(NumberText(actual_));
+  // The command field shows the command the axis now holds: left at its
+  // start-up text, a press of the axis button without typing would move
+  // the mount from where it stands to that text.
+  commandField_.setText(NumberText(command_));
 }
 
 void Axis::step() {

@@ -1,5 +1,7 @@
 #include "mqtt/mqtt_client.h"
 
+#include "io/files/careful_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,12 +36,13 @@ std::unique_ptr<MqttClient> MqttClient::Create(PanelAccess& panel, const MqttSet
     if (!credentials) return nullptr;
   }
   if (!settings.caFile.empty()) {
-    const int fd = open(settings.caFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      error = "cannot read the --mqtt-ca file " + settings.caFile + ": " + std::strerror(errno);
+    // The TLS library opens it again by name; this refuses what it must not
+    // be given: a link, a FIFO it would wait on, a file that cannot be read.
+    const OpenedFile ca = OpenRegularFile(settings.caFile, "the --mqtt-ca file");
+    if (ca.outcome != OpenedFile::Outcome::Opened) {
+      error = ca.error;
       return nullptr;
     }
-    close(fd);
   }
   return std::make_unique<MqttClient>(panel, settings, std::move(credentials), std::move(log));
 }

@@ -1,5 +1,7 @@
 #include "mqtt/mqtt_settings.h"
 
+#include "io/files/careful_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,40 +139,21 @@ bool TakeMqttOptions(std::vector<std::string>& arguments, std::optional<MqttSett
 }
 
 std::optional<MqttCredentials> ReadMqttCredentials(const std::string& file, std::string& error) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    error = "cannot open the MQTT credentials file " + file + ": " + std::strerror(errno);
+  const std::string what = "the MQTT credentials file";
+  const OpenedFile opened = OpenRegularFile(file, what);
+  if (opened.outcome != OpenedFile::Outcome::Opened) {
+    error = opened.error;
     return std::nullopt;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "the MQTT credentials file " + file + " is not a regular file";
-    return std::nullopt;
-  }
-  if ((info.st_mode & 077) != 0) {
-    error = "the MQTT credentials file " + file +
-            " is readable or writable by other users; refused. Run: chmod 600 " + file;
+  if (std::string problem = PrivateFileProblem(opened, file, what); !problem.empty()) {
+    error = std::move(problem) + "; refused";
     return std::nullopt;
   }
   std::string content;
-  char buffer[512];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = "cannot read the MQTT credentials file " + file + ": " + std::strerror(errno);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-    if (content.size() > kMaxCredentialsBytes) {
-      error = "the MQTT credentials file " + file + " is too long: it holds two lines, user and password";
-      return std::nullopt;
-    }
+  if (!ReadAll(opened.fd.get(), kMaxCredentialsBytes, content, what, file, error)) {
+    if (content.size() > kMaxCredentialsBytes)
+      error = what + " " + file + " is too long: it holds two lines, user and password";
+    return std::nullopt;
   }
   const auto line = [&content](std::size_t& from) {
     const auto end = std::min(content.find('\n', from), content.size());

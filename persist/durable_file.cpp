@@ -1,5 +1,7 @@
 #include "persist/durable_file.h"
 
+#include "io/files/careful_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,39 +29,21 @@ bool SyncFolder(const std::string& folder, std::string& error) {
 
 }  // namespace
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 SmallFile ReadSmallFile(const std::string& path, std::size_t limit) {
   SmallFile file;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    file.outcome = errno == ENOENT ? SmallFile::Outcome::Missing : SmallFile::Outcome::Failed;
-    file.error = "cannot read it: " + Cause();
+  OpenedFile opened = OpenRegularFile(path, "the file");
+  if (opened.outcome != OpenedFile::Outcome::Opened) {
+    file.outcome = opened.outcome == OpenedFile::Outcome::Missing ? SmallFile::Outcome::Missing
+                                                                  : SmallFile::Outcome::Failed;
+    file.error = "it " + opened.problem;
     return file;
   }
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      file.error = "cannot read it: " + Cause();
-      break;
-    }
-    if (got == 0) {
-      file.outcome = SmallFile::Outcome::Read;
-      break;
-    }
-    file.bytes.append(buffer, std::size_t(got));
-    if (file.bytes.size() > limit) {
-      file.error = "it is longer than " + std::to_string(limit) + " bytes";
-      break;
-    }
+  std::string error;
+  if (!ReadAll(opened.fd.get(), limit, file.bytes, "the file", path, error)) {
+    file.error = file.bytes.size() > limit ? "it is longer than " + std::to_string(limit) + " bytes" : error;
+    return file;
   }
-  ::close(fd);
+  file.outcome = SmallFile::Outcome::Read;
   return file;
 }
 
@@ -70,11 +54,16 @@ bool WriteDurably(const std::string& path, std::string_view bytes, std::string& 
   // crash test saw one in 300 kills). One fixed name is enough here, since
   // only the holder of the state's lock writes.
   const std::string temporary = path + ".saving";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot create " + temporary + ": " + Cause();
+  // Made anew each time, never opened through whatever is at the name: a
+  // link placed there would otherwise have its target overwritten. What a
+  // kill left behind (or anything else at the name) is removed first.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+    error = "cannot remove the old " + temporary + ": " + Cause();
     return false;
   }
+  FileDescriptor created = CreateNewFile(temporary, "the file", 0644, error);
+  if (!created.valid()) return false;
+  const int fd = created.release();
   auto fail = [&](const std::string& what) {
     error = what + ": " + Cause();
     ::close(fd);

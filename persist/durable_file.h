@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/files/careful_file.h"  // FolderOf
 #include "model/local_date_time.h"
 
 struct SmallFile {
@@ -31,6 +32,3 @@ std::optional<std::string> SetAside(const std::string& path, const LocalDateTime
 
 // Creates `folder` and its missing parents (mode 0700). False with `error` set.
 bool MakeFolder(const std::string& folder, std::string& error);
-
-// The folder part of `path` ("." for a bare name).
-std::string FolderOf(const std::string& path);

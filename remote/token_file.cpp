@@ -1,5 +1,7 @@
 #include "remote/token_file.h"
 
+#include "io/files/careful_file.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@
 namespace {
 constexpr std::size_t kRandomBytes = 32;
 constexpr std::size_t kMinimumLength = 32;  // 128 bits as hex digits.
+constexpr std::size_t kMaxFileBytes = 512;
 
 std::string why(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -49,12 +52,16 @@ std::optional<std::string> createToken(const std::string& path, std::string& err
     token += kHex[b & 0xF];
   }
   if (!makeParents(path, error)) return std::nullopt;
-  // O_EXCL: two programs starting at once never overwrite each other's token.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    error = why("cannot create the token file", path);
+  // Whoever can write the folder could swap the file for one whose token
+  // they know.
+  const std::string folder = FolderOf(path);
+  if (const std::string problem = SharedFolderProblem(folder); !problem.empty()) {
+    error = "the token file " + path + " is not made: " + problem;
     return std::nullopt;
   }
+  // O_EXCL: two programs starting at once never overwrite each other's token.
+  const int fd = CreateNewFile(path, "the token file", 0600, error).release();
+  if (fd < 0) return std::nullopt;
   const std::string line = token + "\n";
   const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   const bool closed = ::close(fd) == 0;
@@ -80,31 +87,18 @@ std::string DefaultTokenPath() {
 }
 
 std::optional<std::string> LoadOrCreateToken(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return createToken(path, error);
-    error = why("cannot open the token file", path);
+  const OpenedFile file = OpenRegularFile(path, "the token file");
+  if (file.outcome == OpenedFile::Outcome::Missing) return createToken(path, error);
+  if (file.outcome == OpenedFile::Outcome::Refused) {
+    error = file.error;
     return std::nullopt;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    error = "the token file " + path + " is not a regular file";
+  if (std::string problem = PrivateFileProblem(file, path, "the token file"); !problem.empty()) {
+    error = std::move(problem);
     return std::nullopt;
   }
-  if ((info.st_mode & 077) != 0) {
-    ::close(fd);
-    error = "the token file " + path + " can be read by others; run: chmod 600 " + path;
-    return std::nullopt;
-  }
-  std::array<char, 512> buffer{};
-  const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-  ::close(fd);
-  if (n < 0) {
-    error = why("cannot read the token file", path);
-    return std::nullopt;
-  }
-  std::string token(buffer.data(), static_cast<std::size_t>(n));
+  std::string token;
+  if (!ReadAll(file.fd.get(), kMaxFileBytes, token, "the token file", path, error)) return std::nullopt;
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
     token.pop_back();
   bool printable = true;

@@ -17,8 +17,8 @@ declare -A allowed=(
   [engine]="engine control io model firmware"
   [batch]="batch persist control io model mount firmware"
   [window]="window persist control io model mount firmware"
-  [mqtt]="mqtt control model"
-  [remote]="remote control model"
+  [mqtt]="mqtt control io model"
+  [remote]="remote control io model"
   [app]="app batch window engine persist mqtt remote control io model mount firmware"
 )
 status=0

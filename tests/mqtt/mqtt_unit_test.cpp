@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "mqtt/discovery.h"
+#include "mqtt/mqtt_client.h"
 #include "mqtt/mqtt_settings.h"
 #include "mqtt/payloads.h"
 #include "mqtt/update_coalescer.h"
@@ -141,6 +144,43 @@ TEST_F(CredentialsFile, OwnerOnlyFilesAreReadAndOthersRefusedWithoutShowingTheSe
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
   EXPECT_FALSE(ReadMqttCredentials(std::filesystem::temp_directory_path().string(), error));
   EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+TEST_F(CredentialsFile, ALinkAFifoOrAnotherUsersFileIsRefusedAtOnce) {
+  const std::string fifo = path_ + "-fifo", link = path_ + "-link";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink(write("mount\nsecret-word\n", 0600), link);
+  std::vector<std::pair<std::string, std::string>> cases = {{fifo, "is a FIFO"}, {link, "symbolic link"}};
+  const std::string other = path_ + "-other";
+  std::filesystem::copy_file(path_, other);
+  chmod(other.c_str(), 0600);
+  if (chown(other.c_str(), 65534, 65534) == 0) cases.emplace_back(other, "belongs to another user");
+  for (const auto& [file, said] : cases) {
+    std::string error;
+    EXPECT_FALSE(ReadMqttCredentials(file, error)) << file;
+    EXPECT_NE(error.find(said), std::string::npos) << error;
+    EXPECT_EQ(error.find("secret-word"), std::string::npos) << error;
+  }
+  for (const std::string& file : {fifo, link, other}) std::filesystem::remove(file);
+}
+
+TEST(MqttCaFile, ALinkOrAFifoIsRefusedBeforeTheTlsLibraryOpensIt) {
+  const std::string base =
+      (std::filesystem::temp_directory_path() / ("mqtt-ca-" + std::to_string(getpid()))).string();
+  std::ofstream(base + ".pem") << "-----BEGIN CERTIFICATE-----\n";
+  std::filesystem::create_symlink(base + ".pem", base + "-link.pem");
+  ASSERT_EQ(mkfifo((base + "-fifo.pem").c_str(), 0600), 0);
+  FakePanel panel;
+  for (const auto& [file, said] : {std::pair<std::string, std::string>{base + "-link.pem", "symbolic link"},
+                                   {base + "-fifo.pem", "is a FIFO"}}) {
+    std::optional<MqttSettings> settings;
+    std::vector<std::string> arguments = {"--mqtt", "mqtts://127.0.0.1:1", "--mqtt-ca", file};
+    std::string error;
+    ASSERT_TRUE(TakeMqttOptions(arguments, settings, error)) << error;
+    EXPECT_EQ(MqttClient::Create(panel, *settings, error), nullptr) << file;
+    EXPECT_NE(error.find(said), std::string::npos) << error;
+  }
+  for (const char* suffix : {".pem", "-link.pem", "-fifo.pem"}) std::filesystem::remove(base + suffix);
 }
 
 TEST(MqttPayloads, Utf8CheckAcceptsTextAndRefusesMalformedBytes) {

@@ -3,6 +3,7 @@
 // dispatcher's methods and error codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "remote/http_request.h"
 #include "remote/input_checks.h"
@@ -122,6 +124,43 @@ TEST_F(TokenFileTest, RefusesAFileOthersCanRead) {
   EXPECT_EQ(LoadOrCreateToken(path, error), std::string(40, 'a'));
 }
 
+TEST_F(TokenFileTest, RefusesWhatAnotherUserCouldKnowOrSwap) {
+  std::filesystem::create_directories(dir);
+  const std::string token(40, 'a');
+  const std::string other = (dir / "other-owner").string();
+  std::ofstream(other) << token << "\n";
+  ::chmod(other.c_str(), 0600);
+  const bool canChown = ::chown(other.c_str(), 65534, 65534) == 0;  // Root only.
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = (dir / "link").string();
+  std::filesystem::create_symlink(other, link);
+  const std::filesystem::path open = dir / "open", sticky = dir / "sticky";
+  std::filesystem::create_directories(open);
+  std::filesystem::create_directories(sticky);
+  ::chmod(open.c_str(), 0777);
+  ::chmod(sticky.c_str(), 01777);
+  struct Case {
+    std::string path, said;
+  };
+  std::vector<Case> cases = {
+      {fifo, "is a FIFO"},  // Read at once, not waited on.
+      {link, "symbolic link"},
+      {(open / "token").string(), "can be written by other users"},
+  };
+  if (canChown) cases.push_back({other, "belongs to another user"});
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(LoadOrCreateToken(c.path, error)) << c.path;
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    EXPECT_EQ(error.find(token), std::string::npos) << error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(open / "token"));
+  // A sticky folder of our own, like a private tmp, is fine.
+  std::string error;
+  EXPECT_TRUE(LoadOrCreateToken((sticky / "token").string(), error)) << error;
+}
+
 TEST(TokenMatches, EqualOnlyWhenEqual) {
   const std::string secret(64, 'x');
   EXPECT_TRUE(TokenMatches(secret, secret));
@@ -197,7 +236,8 @@ TEST_F(DispatcherTest, EveryMethod) {
   EXPECT_EQ(access.calls, expected);
 
   // The positions are trusted until the program says otherwise.
-  EXPECT_FALSE(result(R"({"jsonrpc":"2.0","method":"notices","id":9})").toObject()["positionsEstimated"].toBool());
+  EXPECT_FALSE(
+      result(R"({"jsonrpc":"2.0","method":"notices","id":9})").toObject()["positionsEstimated"].toBool());
   dispatcher.setEstimateNotice("The last run ended during a move: check the mount.");
   const QJsonObject notices = result(R"({"jsonrpc":"2.0","method":"notices","id":10})").toObject();
   EXPECT_TRUE(notices["positionsEstimated"].toBool());
