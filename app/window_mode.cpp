@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/remote_start.h"
 #include "app/window_session.h"
 
 int RunWindow(int argc, char** argv, const Options& options) {
@@ -21,15 +20,6 @@ int RunWindow(int argc, char** argv, const Options& options) {
     return 2;
   }
   QObject::connect(session.get(), &WindowSession::finished, &app, &QApplication::exit);
-  if (!session->start()) return 1;
-  std::unique_ptr<RemoteServer> server;
-  if (options.serve) {
-    server = StartRemote(session->panel(), options, std::cerr);
-    if (!server) return 2;
-    // Start-up has returned, and with it the restore: the flag is settled.
-    if (const StateKeeper* keeper = session->stateKeeper();
-        keeper != nullptr && keeper->positionsAreEstimates())
-      server->dispatcher().setEstimateNotice(keeper->estimateNotice());
-  }
+  if (!session->start()) return session->status();
   return QApplication::exec();
 }

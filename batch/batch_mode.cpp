@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "batch/report.h"
@@ -85,13 +86,14 @@ int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostr
     return 2;
   }
   BatchRun run(time, *port, out);
-  StateKeeper keeper(run.rig().controller, time, {options.statePath, PortStateKey(options.port), options.fresh},
-                     [&err](const std::string& message) { err << "stepper-panel: " << message << '\n'; });
+  std::unique_ptr<StateKeeper> keeper;
   try {
     // Start-up runs at virtual time 0, before the script's first line; the
     // saved state (with --state) is restored right after it.
     run.rig().start();
-    keeper.restore();
+    keeper = StartKeeping(
+        run.rig().controller, time, {options.statePath, PortStateKey(options.port), options.fresh},
+        [&err](const std::string& message) { err << "stepper-panel: " << message << '\n'; });
 
     std::vector<ScriptLine> script;
     try {

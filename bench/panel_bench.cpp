@@ -64,9 +64,7 @@ void runFor(double seconds) {
   QApplication::exec();
 }
 
-void press(WindowSession& session, const char* element) {
-  session.runHandler([&] { session.panel().click(element); });
-}
+void press(WindowSession& session, const char* element) { session.panel().click(element); }
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return NAN;
@@ -94,9 +92,10 @@ int timing(double seconds, const char* label) {
     runFor(seconds);
     const TickStats ticks = session.engine().tickStats();
     std::printf("engine thread policy (%s): %s\n", label, session.engine().realtime().policy.c_str());
-    std::printf("step ticks (%s): %llu run, %llu late (over 1 ms), %llu missed, max lateness %.3f ms\n", label,
-                static_cast<unsigned long long>(ticks.ticks), static_cast<unsigned long long>(ticks.late),
-                static_cast<unsigned long long>(ticks.missed), ticks.maxLateness.count() / 1000.0);
+    std::printf("step ticks (%s): %llu run, %llu late (over 1 ms), %llu missed, max lateness %.3f ms\n",
+                label, static_cast<unsigned long long>(ticks.ticks),
+                static_cast<unsigned long long>(ticks.late), static_cast<unsigned long long>(ticks.missed),
+                ticks.maxLateness.count() / 1000.0);
   }
   // One line change per tick; the time between them is the tick period.
   std::ifstream in(trace);
@@ -124,7 +123,8 @@ int timing(double seconds, const char* label) {
     deviation.push_back(std::abs((changes[i] - changes[i - 1]) / 1000.0 - 50.0));
   const double span = (changes.back() - changes[1]) / 1e6;
   const double expected = span / 0.050;
-  std::printf("step tick period, |deviation from 50 ms| p50 (%s): %.3f ms\n", label, percentile(deviation, 50));
+  std::printf("step tick period, |deviation from 50 ms| p50 (%s): %.3f ms\n", label,
+              percentile(deviation, 50));
   std::printf("step tick period, |deviation from 50 ms| p99 (%s): %.3f ms (goal: 0.5 ms, first bar 1.0 ms)\n",
               label, percentile(deviation, 99));
   std::printf("step tick period, max deviation (%s): %.3f ms (goal loaded: 2 ms)\n", label,

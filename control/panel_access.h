@@ -50,6 +50,7 @@ enum class CommandStatus {
   UnknownElement,  // No element by that name.
   NotClickable,    // The element has no click action.
   NotTypable,      // The element is not an entry field.
+  Closing,         // The panel is shutting down: nothing was done.
 };
 
 struct PanelChange {

@@ -25,6 +25,7 @@ CommandStatus EngineAccess::click(std::string_view name) {
   const ElementView::Kind kind = elements_[found->second].kind;
   if (kind != ElementView::Kind::Button && kind != ElementView::Kind::Picture)
     return CommandStatus::NotClickable;
+  if (refusing_) return CommandStatus::Closing;
   waitFor(post(EngineCommand::Kind::Click, name), kCommandLimit);
   return CommandStatus::Done;
 }
@@ -34,6 +35,7 @@ CommandStatus EngineAccess::type(std::string_view name, std::string_view text) {
   if (found == indexOf_.end()) return CommandStatus::UnknownElement;
   ElementView& mirror = elements_[found->second];
   if (mirror.kind != ElementView::Kind::Field) return CommandStatus::NotTypable;
+  if (refusing_) return CommandStatus::Closing;
   pendingEdits_.insert_or_assign(mirror.name, post(EngineCommand::Kind::Type, name, text));
   if (mirror.text != text) {
     mirror.text = std::string(text);

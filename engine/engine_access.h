@@ -55,6 +55,9 @@ class EngineAccess : public PanelAccess {
   // The panel closes: the port closes on the engine thread, a wait in
   // progress ends without another write, and the engine thread ends.
   void close();
+  // The first step of every shutdown: from now on clicks and typing are
+  // answered Closing and never reach the engine.
+  void refuseCommands() { refusing_ = true; }
   // Applies every change the engine has published.
   void deliver();
   int changesFd() const { return engine_.changesFd(); }
@@ -90,7 +93,7 @@ class EngineAccess : public PanelAccess {
   std::deque<std::unique_ptr<ChangeBatch>> arrived_;  // Being delivered; the front partly.
   std::size_t cursor_ = 0;                            // The next event of the front batch.
   std::size_t dropped_ = 0;
-  bool closed_ = false, ended_ = false, failed_ = false;
+  bool closed_ = false, ended_ = false, failed_ = false, refusing_ = false;
   std::function<void()> onClosed_;
 
   struct Entry {

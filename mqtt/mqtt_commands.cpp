@@ -26,6 +26,8 @@ std::string StatusReason(CommandStatus status, std::string_view name) {
     case CommandStatus::UnknownElement: return "unknown element " + Quoted(name);
     case CommandStatus::NotClickable: return "element " + Quoted(name) + " cannot be clicked";
     case CommandStatus::NotTypable: return "element " + Quoted(name) + " is not an entry field";
+    case CommandStatus::Closing:
+      return "the panel is shutting down; " + Quoted(name) + " was not carried out";
   }
   return "refused";
 }

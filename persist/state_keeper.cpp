@@ -29,6 +29,13 @@ StateKeeper::~StateKeeper() {
   if (mode_ != Mode::Idle) controller_.observeEvents(nullptr);
 }
 
+std::unique_ptr<StateKeeper> StartKeeping(Controller& controller, const Clock& clock, StateSettings settings,
+                                          StateKeeper::Say say) {
+  auto keeper = std::make_unique<StateKeeper>(controller, clock, std::move(settings), std::move(say));
+  keeper->restore();
+  return keeper;
+}
+
 void StateKeeper::restore() {
   if (settings_.file.empty() || mode_ != Mode::Idle) return;
   mode_ = Mode::Saving;

@@ -6,6 +6,7 @@
 // says to the operator, and why, is in docs/state.md.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "control/controller.h"
@@ -84,3 +85,9 @@ class StateKeeper : private EventObserver {
   std::string estimateNotice_;
   long writes_ = 0;
 };
+
+// How every mode starts keeping the state, right after the panel's start-up
+// and on the thread that runs the controller: the keeper is made beside the
+// controller and restores the saved state at once.
+std::unique_ptr<StateKeeper> StartKeeping(Controller& controller, const Clock& clock, StateSettings settings,
+                                          StateKeeper::Say say);

@@ -44,6 +44,8 @@ class RemoteServer : public QObject {
   // Writes out what every client still has queued, waiting at most `limit`:
   // before the program ends after a fatal error.
   void flushClients(std::chrono::milliseconds limit);
+  // Takes no new connections; those open stay until the server goes.
+  void stopListening() { listener_.close(); }
 
   // For the connections.
   const RemoteSettings& settings() const { return settings_; }

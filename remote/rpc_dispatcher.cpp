@@ -143,6 +143,10 @@ QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params
       case CommandStatus::UnknownElement: return badParams("no element is named \"" + Utf8(name) + "\"");
       case CommandStatus::NotClickable: return badParams("\"" + Utf8(name) + "\" cannot be clicked");
       case CommandStatus::NotTypable: return badParams("\"" + Utf8(name) + "\" is not an entry field");
+      case CommandStatus::Closing:
+        code = rpc_error::kClosing;
+        message = "the panel is shutting down; nothing was done";
+        return QJsonValue();
     }
     return QJsonValue();
   };

@@ -17,6 +17,7 @@ inline constexpr int kUnknownMethod = -32601;   // No such method (or not on thi
 inline constexpr int kInvalidParams = -32602;   // Unknown element or state name, or bad params.
 inline constexpr int kNotAuthorized = -32001;   // WebSocket: the first message must carry the token.
 inline constexpr int kRateLimited = -32005;     // Too many calls on this connection; slow down.
+inline constexpr int kClosing = -32006;         // The panel is shutting down: the command was not run.
 }  // namespace rpc_error
 
 // What the transport a call came on offers the dispatcher.

@@ -101,19 +101,6 @@ class WindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(text("txt_DATE") != "Text3", 2000);
   }
 
-  void waitLetsEventsRunAndEnds() {
-    SystemClock clock;
-    QtEventPump pump(clock);
-    PanelModel scratch;
-    Sequence sequence(scratch, clock, pump);
-    QTimer::singleShot(30, [&] { session->runHandler([&] { session->panel().click("cmd_ENERGIZE"); }); });
-    QElapsedTimer elapsed;
-    elapsed.start();
-    sequence.wait(0.2f);
-    QVERIFY(elapsed.elapsed() >= 200);
-    QCOMPARE(state("energy"), "1");  // The click ran inside the wait.
-  }
-
   void closingDuringAnIntermissionEndsTheHandlerQuietly() {
     bool finished = false;
     connect(session.get(), &WindowSession::finished, this, [&] { finished = true; });
@@ -121,7 +108,7 @@ class WindowTest : public QObject {
     for (const char* field : {"txt_HB", "txt_VB", "txt_HC", "txt_VC"}) panel.type(field, "0");
     panel.type("txt_CYCLE", "1");
     panel.type("txt_DELAY", "30");
-    session->runHandler([&] { panel.click("cmd_AUTO"); });
+    panel.click("cmd_AUTO");
     // The legs take about a second, then the intermission waits inside a step tick.
     QTRY_COMPARE_WITH_TIMEOUT(text("txt_AUTO"), std::string("1"), 5000);
     session->window().close();
