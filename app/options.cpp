@@ -146,8 +146,8 @@ Examples:
   stepper-panel
       The panel on the simulated port, with the "Simulated mount" window
       beside it: nothing physical moves. How to operate the panel:
-      operating.md in the source's docs/ (installed in
-      /usr/share/doc/stepper-panel/).
+      docs/operating.md in the source, /usr/share/doc/stepper-panel/
+      in the Debian package.
   stepper-panel --port gpio
       Two motors on a Raspberry Pi's GPIO header (you in the gpio group;
       wiring in docs/hardware.md).
