@@ -140,5 +140,23 @@ Options:
                    may be given more than once.
   --version        print the version and exit.
   --help           print this text and exit.
-)") + MqttUsageText();
+)") + MqttUsageText() +
+         R"(
+Examples:
+  stepper-panel
+      The panel on the simulated port, with the "Simulated mount" window
+      beside it: nothing physical moves. How to operate the panel:
+      docs/operating.md in the source, /usr/share/doc/stepper-panel/
+      in the Debian package.
+  stepper-panel --port gpio
+      Two motors on a Raspberry Pi's GPIO header (you in the gpio group;
+      wiring in docs/hardware.md).
+  stepper-panel --serve 192.168.1.20:8080
+      The window, and the same panel in browsers on the LAN: give this
+      machine's own address, then open the address printed at start (it
+      carries the token) on another machine.
+  stepper-panel --headless --port gpio --mqtt mqtt://broker.lan --mqtt-id roof-camera
+      A service with no window, driven over MQTT: the mount appears as
+      stepper-panel/roof-camera/... on the broker (docs/mqtt.md).
+)";
 }

@@ -29,7 +29,8 @@ dpkg -x "$package" "$work/root"
 for file in usr/bin/stepper-panel usr/share/applications/stepper-panel.desktop \
   usr/share/pixmaps/stepper-panel.png "usr/share/stepper-panel/sounds/engine starting.wav" \
   usr/lib/udev/rules.d/60-stepper-panel-ftdi.rules usr/lib/systemd/system/stepper-panel.service \
-  usr/lib/sysusers.d/stepper-panel.conf usr/share/doc/stepper-panel/examples/stepper-panel-port.conf; do
+  usr/lib/sysusers.d/stepper-panel.conf usr/share/doc/stepper-panel/examples/stepper-panel-port.conf \
+  usr/share/doc/stepper-panel/operating.md usr/share/doc/stepper-panel/panel-labelled.png; do
   [[ -e $work/root/$file ]] || { echo "FAIL: the package lacks /$file" >&2; exit 1; }
 done
 
