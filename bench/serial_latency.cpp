@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(next);
     next += kSpacing;
     const auto start = steady_clock::now();
-    if (!port.write(888, kCoils[i % 4], 1)) return 1;
+    if (!port.write(kCoils[i % 4])) return 1;
     latencies.push_back(duration<double, std::milli>(steady_clock::now() - start).count());
   }
   port.close();

@@ -29,8 +29,8 @@ class AckProbe : public PortOutput {
   explicit AckProbe(PortOutput& inner) : inner_(inner) {}
   bool open() override { return inner_.open(); }
   void close() override { inner_.close(); }
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override {
-    const bool accepted = inner_.write(address, value, width);
+  bool write(std::uint8_t lines) override {
+    const bool accepted = inner_.write(lines);
     if (accepted) {
       lastAck = WallClock::now();
       ++acks;

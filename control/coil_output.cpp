@@ -29,7 +29,7 @@ CoilOutput::CoilOutput(PortOutput& port, PanelModel& panel, ChangeHub& changes)
 bool CoilOutput::open() {
   port_.close();  // Access may not be open yet; closing does no harm then.
   if (!port_.open()) return false;
-  address_ = kDataRegister;
+  address_ = kDataRegister.address;
   return true;
 }
 
@@ -55,8 +55,9 @@ void CoilOutput::writeZero() {
 
 void CoilOutput::write() {
   const std::int32_t value = lines_.whole();
-  if (port_.write(address_, value, 1)) {
-    changes_.portWritten(static_cast<std::uint8_t>(value & 0xFF));
+  const auto byte = static_cast<std::uint8_t>(value & 0xFF);
+  if (port_.write(byte)) {
+    changes_.portWritten(byte);
     return;
   }
   port_.close();

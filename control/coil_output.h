@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "control/change_hub.h"
+#include "io/data_register.h"
 #include "io/port_output.h"
 #include "model/colour.h"
 #include "model/dynamic_value.h"
@@ -16,7 +17,9 @@ enum class Motor { Horizontal, Vertical };
 
 class CoilOutput {
  public:
-  static constexpr std::int16_t kDataRegister = 888;
+  // The register the panel addresses: `address()` once the port is open,
+  // and where the port record shows every write going.
+  static constexpr DataRegister kDataRegister{};
 
   CoilOutput(PortOutput& port, PanelModel& panel, ChangeHub& changes);
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "control/coil_output.h"
+
 HeadlessRig::HeadlessRig(const LocalDateTime& start)
     : HeadlessRig(std::make_unique<VirtualTime>(start), nullptr, nullptr) {}
 
@@ -11,7 +13,7 @@ HeadlessRig::HeadlessRig(VirtualTime& clock, PortOutput& backend) : HeadlessRig(
 HeadlessRig::HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* clock, PortOutput* backend)
     : ownTime_(std::move(ownTime)),
       time(clock != nullptr ? *clock : *ownTime_),
-      port(time, backend != nullptr ? *backend : simulated),
+      port(time, backend != nullptr ? *backend : simulated, CoilOutput::kDataRegister),
       firstPlayer(time, "MMCWAVE", sounds),
       secondPlayer(time, "MMCWAVE_2", sounds),
       controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}),

@@ -4,20 +4,25 @@
 // never run the panel as root. Elsewhere it fails cleanly (ENOSYS).
 #include <ostream>
 
+#include "io/data_register.h"
 #include "io/port_output.h"
 #include "io/system_calls.h"
 
 class DirectIoPort : public PortOutput {
  public:
-  DirectIoPort(SystemCalls& system, std::ostream& diagnostics) : system_(system), diagnostics_(diagnostics) {}
+  // Access is asked for the `width` I/O ports from `dataRegister.address`; each
+  // write puts the byte on the register at that address.
+  DirectIoPort(SystemCalls& system, DataRegister dataRegister, std::ostream& diagnostics)
+      : system_(system), dataRegister_(dataRegister), diagnostics_(diagnostics) {}
   ~DirectIoPort() override { close(); }
 
   bool open() override;
   void close() override;
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override;
+  bool write(std::uint8_t lines) override;
 
  private:
   SystemCalls& system_;
+  const DataRegister dataRegister_;
   std::ostream& diagnostics_;
   bool granted_ = false;
 };

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "io/data_register.h"
 #include "io/ftdi/ftdi_choice.h"
 #include "io/gpio/gpio_choice.h"
 
@@ -11,9 +12,10 @@ struct PortChoice {
   Backend backend = Backend::Simulated;
   bool failInitialize = false;  // sim:fail-init
   long failWrite = 0;           // sim:fail-write=N (0: never)
-  std::string device;           // ppdev:DEVICE (empty: find the port at 888), serial:DEVICE
-  GpioChoice gpio;                // gpio[:CHIP[:L0,...,L7]]
-  FtdiChoice ftdi;                // ftdi[:SERIAL]
+  std::string device;           // ppdev:DEVICE (empty: find the port at dataRegister), serial:DEVICE
+  DataRegister dataRegister;    // ppdev and io: the parallel port's data register
+  GpioChoice gpio;              // gpio[:CHIP[:L0,...,L7]]
+  FtdiChoice ftdi;              // ftdi[:SERIAL]
 };
 
 // "sim", "sim:fail-init", "sim:fail-write=N", "ppdev", "ppdev:DEVICE", "io",

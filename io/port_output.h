@@ -12,7 +12,7 @@ class PortOutput {
   virtual bool open() = 0;
   // Releases access. Must do no harm when access is not open.
   virtual void close() = 0;
-  // Writes the low byte of `value` to the data register at `address` as one
-  // `width`-byte output. Bit n drives line n. False when the write failed.
-  virtual bool write(std::int16_t address, std::int32_t value, std::uint8_t width) = 0;
+  // Sets the eight lines at once: bit n drives line n. False when the write
+  // failed.
+  virtual bool write(std::uint8_t lines) = 0;
 };

@@ -23,10 +23,11 @@ std::unique_ptr<PortStack> PortStack::Make(const Settings& settings, const Clock
       break;
     }
     case PortChoice::Backend::Ppdev:
-      stack->backend_ = std::make_unique<PpdevPort>(system, choice.device, diagnostics);
+      stack->backend_ =
+          std::make_unique<PpdevPort>(system, choice.device, choice.dataRegister.address, diagnostics);
       break;
     case PortChoice::Backend::DirectIo:
-      stack->backend_ = std::make_unique<DirectIoPort>(system, diagnostics);
+      stack->backend_ = std::make_unique<DirectIoPort>(system, choice.dataRegister, diagnostics);
       break;
     case PortChoice::Backend::Gpio:
       stack->backend_ = std::make_unique<GpioPort>(choice.gpio, diagnostics);

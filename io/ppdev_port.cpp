@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kDataRegister = 888;
-
 // What an operator can do about a failure, by its errno.
 std::string hint(int error) {
   switch (error) {
@@ -57,9 +55,9 @@ bool PpdevPort::call(unsigned long request, void* argument, const char* what) {
 
 bool PpdevPort::open() {
   close();
-  path_ = device_.empty() ? FindDevice(system_, kDataRegister) : device_;
+  path_ = device_.empty() ? FindDevice(system_, address_) : device_;
   if (path_.empty()) {
-    diagnostics_ << "stepper-panel: no parallel port at address 888 in /proc/sys/dev/parport; "
+    diagnostics_ << "stepper-panel: no parallel port at address " << address_ << " in /proc/sys/dev/parport; "
                  << hint(ENOENT) << '\n';
     return false;
   }
@@ -95,12 +93,11 @@ void PpdevPort::close() {
   claimed_ = false;
 }
 
-bool PpdevPort::write(std::int16_t /*address: the claimed port's data register*/, std::int32_t value,
-                      std::uint8_t /*width*/) {
+bool PpdevPort::write(std::uint8_t lines) {
   if (fd_ < 0) {
     diagnostics_ << "stepper-panel: write to the parallel port while it is not open\n";
     return false;
   }
-  unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+  unsigned char byte = lines;
   return call(PPWDATA, &byte, "writing the data lines (PPWDATA)");
 }

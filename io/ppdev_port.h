@@ -2,6 +2,7 @@
 // Linux's user-space parallel-port driver (/dev/parportN). No root needed:
 // the device belongs to the `lp` group. Every failure answers false, as the
 // controller expects, and says on `diagnostics` what failed and how to fix it.
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -10,14 +11,16 @@
 
 class PpdevPort : public PortOutput {
  public:
-  // `device` empty: the /dev/parportN whose base address is 888.
-  PpdevPort(SystemCalls& system, std::string device, std::ostream& diagnostics)
-      : system_(system), device_(std::move(device)), diagnostics_(diagnostics) {}
+  // `device` empty: the /dev/parportN whose base address (the address of its
+  // data register) is `address`. The kernel driver writes that register
+  // itself, one byte wide, so no width is needed here.
+  PpdevPort(SystemCalls& system, std::string device, std::int16_t address, std::ostream& diagnostics)
+      : system_(system), device_(std::move(device)), address_(address), diagnostics_(diagnostics) {}
   ~PpdevPort() override { close(); }
 
   bool open() override;
   void close() override;
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override;
+  bool write(std::uint8_t lines) override;
 
   // The /dev/parportN whose base address (first number of
   // /proc/sys/dev/parport/parportN/base-addr) is `base`, or empty.
@@ -28,6 +31,7 @@ class PpdevPort : public PortOutput {
 
   SystemCalls& system_;
   std::string device_;
+  std::int16_t address_;
   std::string path_;
   std::ostream& diagnostics_;
   int fd_ = -1;

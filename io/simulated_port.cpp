@@ -5,7 +5,7 @@ bool SimulatedPort::open() {
   return open_;
 }
 
-bool SimulatedPort::write(std::int16_t /*address*/, std::int32_t /*value*/, std::uint8_t /*width*/) {
+bool SimulatedPort::write(std::uint8_t /*lines*/) {
   ++writes_;
   return open_ && writes_ != failWrite_;
 }

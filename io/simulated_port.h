@@ -13,7 +13,7 @@ class SimulatedPort : public PortOutput {
 
   bool open() override;
   void close() override { open_ = false; }
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override;
+  bool write(std::uint8_t lines) override;
 
   bool isOpen() const { return open_; }
 

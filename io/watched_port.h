@@ -18,11 +18,11 @@ class WatchedPort : public PortOutput {
 
   bool open() override { return inner_.open(); }
   void close() override { inner_.close(); }
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override {
-    const bool result = inner_.write(address, value, width);
+  bool write(std::uint8_t lines) override {
+    const bool result = inner_.write(lines);
     if (result && !listeners_.empty()) {
       const auto now = clock_.sinceStart();
-      for (const Listener& listener : listeners_) listener(now, static_cast<std::uint8_t>(value & 0xFF));
+      for (const Listener& listener : listeners_) listener(now, lines);
     }
     return result;
   }

@@ -108,7 +108,7 @@ bool FtdiPort::open() {
     close();
     return false;
   }
-  if (!write(0, 0, 1)) {
+  if (!write(0)) {
     close();
     return false;
   }
@@ -133,13 +133,13 @@ void FtdiPort::close() {
   board_ = nullptr;
 }
 
-bool FtdiPort::write(std::int16_t /*address*/, std::int32_t value, std::uint8_t /*width*/) {
+bool FtdiPort::write(std::uint8_t lines) {
   if (!open_) {
     diagnostics_ << "stepper-panel: write to the FTDI board while it is not open\n";
     return false;
   }
   // In asynchronous bit-bang mode each byte written appears on D0..D7.
-  const unsigned char byte = static_cast<unsigned char>(value & 0xFF);
+  const unsigned char byte = lines;
   const int written = ftdi_write_data(ftdi_, &byte, 1);
   if (written == 1) return true;
   diagnostics_ << "stepper-panel: writing to the FTDI board " << boardDescription() << " failed (libftdi "

@@ -23,7 +23,8 @@ class FtdiPort : public PortOutput {
   };
   static constexpr Board kBoards[] = {{0x6001, "FT232R/FT245R"}, {0x6014, "FT232H"}};
 
-  FtdiPort(FtdiChoice choice, std::ostream& diagnostics) : choice_(std::move(choice)), diagnostics_(diagnostics) {}
+  FtdiPort(FtdiChoice choice, std::ostream& diagnostics)
+      : choice_(std::move(choice)), diagnostics_(diagnostics) {}
   ~FtdiPort() override { close(); }
   FtdiPort(const FtdiPort&) = delete;
   FtdiPort& operator=(const FtdiPort&) = delete;
@@ -34,9 +35,8 @@ class FtdiPort : public PortOutput {
   // Releases the board but leaves it in bit-bang mode: the pins keep the last
   // byte written (see the .cpp for why not back to UART mode).
   void close() override;
-  // One byte to the pins per call; `address` and `width` name the parallel
-  // port's register and mean nothing here.
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override;
+  // One byte to the pins per call.
+  bool write(std::uint8_t lines) override;
 
  private:
   bool openBoard();

@@ -105,8 +105,8 @@ void GpioPort::reportBusyLines() {
     gpiod_line* line = lines_->lines[bit];
     if (!gpiod_line_is_used(line)) continue;
     const char* consumer = gpiod_line_consumer(line);
-    diagnostics_ << "stepper-panel: line " << choice_.lines[bit] << " of " << chipDescription() << " (data bit "
-                 << bit << ") is in use";
+    diagnostics_ << "stepper-panel: line " << choice_.lines[bit] << " of " << chipDescription()
+                 << " (data bit " << bit << ") is in use";
     if (consumer != nullptr && *consumer != '\0') diagnostics_ << " by \"" << consumer << "\"";
     diagnostics_ << "; stop the program that holds it (for a kernel driver, remove its overlay from "
                     "/boot/firmware/config.txt), or choose other lines with --port gpio:CHIP:L0,...,L7\n";
@@ -168,13 +168,13 @@ void GpioPort::close() {
   chip_ = nullptr;
 }
 
-bool GpioPort::write(std::int16_t /*address*/, std::int32_t value, std::uint8_t /*width*/) {
+bool GpioPort::write(std::uint8_t lines) {
   if (!requested_) {
     diagnostics_ << "stepper-panel: write to the GPIO lines while they are not open\n";
     return false;
   }
   std::array<int, 8> levels{};
-  for (std::size_t bit = 0; bit < levels.size(); ++bit) levels[bit] = (value >> bit) & 1;
+  for (std::size_t bit = 0; bit < levels.size(); ++bit) levels[bit] = (lines >> bit) & 1;
   errno = 0;
   if (gpiod_line_set_value_bulk(lines_.get(), levels.data()) == 0) return true;
   const int error = errno;

@@ -28,9 +28,8 @@ class GpioPort : public PortOutput {
   bool open() override;
   // Releases the lines (they keep their last level) and closes the chip.
   void close() override;
-  // Sets all eight lines from the low byte of `value` in one call; `address`
-  // and `width` name the parallel port's register and mean nothing here.
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override;
+  // Sets all eight lines in one call.
+  bool write(std::uint8_t lines) override;
 
  private:
   bool openChip();

@@ -142,22 +142,21 @@ void SerialPort::keepAlive() {
   }
 }
 
-bool SerialPort::write(std::int16_t /*address*/, std::int32_t value, std::uint8_t /*width*/) {
-  const auto byte = static_cast<std::uint8_t>(value & 0xFF);
+bool SerialPort::write(std::uint8_t lines) {
   std::lock_guard lock(mutex_);
   if (!line_.isOpen()) {
     diagnostics_ << "stepper-panel: write to " << device_ << " while it is not open\n";
     return false;
   }
   const auto deadline = Clock::now() + timings_.ackDeadline;
-  if (const int error = line_.send(serial_protocol::WriteCommand(byte), deadline); error != 0) {
-    diagnostics_ << "stepper-panel: writing " << Hex(byte) << " to " << device_
+  if (const int error = line_.send(serial_protocol::WriteCommand(lines), deadline); error != 0) {
+    diagnostics_ << "stepper-panel: writing " << Hex(lines) << " to " << device_
                  << " failed: " << std::strerror(error)
                  << "; the board was unplugged or reset: check the cable\n";
     return false;
   }
   lastSent_ = Clock::now();
-  return awaitAck(byte, deadline);
+  return awaitAck(lines, deadline);
 }
 
 // Reads until the acknowledgement. Other lines are skipped: an identification

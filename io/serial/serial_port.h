@@ -28,8 +28,8 @@ class SerialPort : public PortOutput {
   // Opens the device and waits for the firmware to identify itself.
   bool open() override;
   void close() override;
-  // `address` and `width` mean nothing here: the board has one data byte.
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override;
+  // One command per write, acknowledged once the board's pins are set.
+  bool write(std::uint8_t lines) override;
 
  private:
   using Clock = SerialLine::Clock;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "control/coil_output.h"
 #include "engine/engine.h"
 #include "engine/engine_access.h"
 #include "io/recording_port.h"
@@ -35,9 +36,7 @@ class ThreadNotingPort : public PortOutput {
     note(true);
     inner_.close();
   }
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override {
-    return note(inner_.write(address, value, width));
-  }
+  bool write(std::uint8_t lines) override { return note(inner_.write(lines)); }
   std::vector<std::thread::id> threads;  // Read only once the engine has stopped.
 
  private:
@@ -57,7 +56,7 @@ EngineSettings QuietSettings() {
 struct EngineRig {
   SystemClock clock;
   SimulatedPort simulated;
-  RecordingPort recorded{clock, simulated};
+  RecordingPort recorded{clock, simulated, CoilOutput::kDataRegister};
   ThreadNotingPort port{recorded};
   std::vector<SoundCommand> sounds;
   RecordingSoundPlayer first{clock, "MMCWAVE", sounds}, second{clock, "MMCWAVE_2", sounds};

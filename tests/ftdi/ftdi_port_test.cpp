@@ -55,7 +55,7 @@ TEST_F(FtdiPortTest, OpensInBitBangWithAllOutputsLowAndWritesOneBytePerWrite) {
   EXPECT_THAT(fake.bitModes, ElementsAre(BitMode{0xFF, BITMODE_BITBANG}));
   EXPECT_THAT(fake.bytes, ElementsAre(0x00)) << "all coils off once open";
 
-  for (int value : {0x01, 0x44, 0x82, 0x1FF}) EXPECT_TRUE(port.write(888, value, 1));
+  for (const std::uint8_t lines : {0x01, 0x44, 0x82, 0xFF}) EXPECT_TRUE(port.write(lines));
   EXPECT_THAT(fake.bytes, ElementsAre(0x00, 0x01, 0x44, 0x82, 0xFF));
   EXPECT_THAT(fake.writeSizes, ElementsAre(1, 1, 1, 1, 1));
 
@@ -70,7 +70,7 @@ TEST_F(FtdiPortTest, OpensInBitBangWithAllOutputsLowAndWritesOneBytePerWrite) {
   EXPECT_EQ(fake.contexts, 0);
   port.close();
   EXPECT_EQ(fake.openBoards, 0) << "a second close does nothing";
-  EXPECT_FALSE(port.write(888, 1, 1));
+  EXPECT_FALSE(port.write(1));
   EXPECT_THAT(diagnostics.str(), HasSubstr("write to the FTDI board while it is not open"));
 }
 
@@ -184,7 +184,7 @@ TEST_F(FtdiPortTest, OpenFailuresSayWhatFailedAndWhatToDo) {
     for (const std::string& text : c.saysNot) EXPECT_THAT(diagnostics.str(), Not(HasSubstr(text)));
     EXPECT_EQ(fake.openBoards, 0);
     EXPECT_EQ(fake.contexts, 0);
-    EXPECT_FALSE(port.write(888, 1, 1));
+    EXPECT_FALSE(port.write(1));
   }
 }
 
@@ -221,7 +221,7 @@ TEST_F(FtdiPortTest, FailedWritesSayWhichBoardAndALaterWriteIsTriedAgain) {
   for (const Case& c : cases) {
     diagnostics.str("");
     fake.failures = {{"ftdi_write_data", c.failure}};
-    EXPECT_FALSE(port.write(888, 1, 1));
+    EXPECT_FALSE(port.write(1));
     EXPECT_THAT(diagnostics.str(),
                 HasSubstr("writing to the FTDI board FT232H 0403:6014 with serial number H1 "
                           "failed " +
@@ -229,7 +229,7 @@ TEST_F(FtdiPortTest, FailedWritesSayWhichBoardAndALaterWriteIsTriedAgain) {
     EXPECT_THAT(diagnostics.str(), HasSubstr("was the board unplugged?"));
   }
   fake.failures.clear();
-  EXPECT_TRUE(port.write(888, 2, 1));
+  EXPECT_TRUE(port.write(2));
   EXPECT_EQ(fake.bytes.back(), 2);
 }
 

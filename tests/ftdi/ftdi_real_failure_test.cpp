@@ -21,7 +21,7 @@ TEST(FtdiRealFailure, NoBoardMeansFalseAndTheHint) {
   EXPECT_THAT(diagnostics.str(),
               AnyOf(HasSubstr("cannot start libusb (is /dev/bus/usb there?)"),
                     HasSubstr("no FTDI board (FT232R/FT245R 0403:6001 or FT232H 0403:6014)")));
-  EXPECT_FALSE(port.write(888, 1, 1));
+  EXPECT_FALSE(port.write(1));
   port.close();
 }
 

@@ -13,7 +13,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -90,9 +89,9 @@ TEST_F(GpioPortTest, RequestsEightOutputsLowAndSetsAllInOneCallPerWrite) {
   EXPECT_THAT(fake.initialLevels, ElementsAre(0, 0, 0, 0, 0, 0, 0, 0));
   EXPECT_EQ(fake.consumer, "stepper-panel");
 
-  // Bit n goes to line lines[n]; bits above the low byte are not port bits.
-  EXPECT_TRUE(port.write(888, 0x96, 1));
-  EXPECT_TRUE(port.write(888, 0x100, 1));
+  // Bit n goes to line lines[n]; 0 sets every line low again.
+  EXPECT_TRUE(port.write(0x96));
+  EXPECT_TRUE(port.write(0x00));
   ASSERT_EQ(fake.writes.size(), 2u);
   const std::map<unsigned, int> first = {{17, 0}, {18, 1}, {27, 1}, {22, 0},
                                          {23, 1}, {24, 0}, {25, 0}, {4, 1}};
@@ -115,7 +114,7 @@ TEST_F(GpioPortTest, CloseReleasesTheLinesThenTheChipOnceAndWritesAfterwardsFail
     EXPECT_EQ(fake.openChips, 0);
     const std::vector<std::string> tail(fake.calls.end() - 2, fake.calls.end());
     EXPECT_THAT(tail, ElementsAre("gpiod_line_release_bulk", "gpiod_chip_close gpiochip0"));
-    EXPECT_FALSE(port.write(888, 1, 1));
+    EXPECT_FALSE(port.write(1));
     EXPECT_THAT(diagnostics.str(), HasSubstr("write to the GPIO lines while they are not open"));
     ASSERT_TRUE(port.open());
   }
@@ -216,7 +215,7 @@ TEST_F(GpioPortTest, OpenFailuresNameTheChipAndTheFix) {
     EXPECT_THAT(diagnostics.str(), Not(HasSubstr("by \"\"")));
     EXPECT_EQ(fake.openChips, 0);
     EXPECT_EQ(fake.heldRequests, 0);
-    EXPECT_FALSE(port.write(888, 1, 1));
+    EXPECT_FALSE(port.write(1));
   }
 }
 
@@ -225,11 +224,11 @@ TEST_F(GpioPortTest, FailedWriteSaysWhichChip) {
   GpioPort port({}, diagnostics);
   ASSERT_TRUE(port.open());
   fake.failures = {{"gpiod_line_set_value_bulk", ENODEV}};
-  EXPECT_FALSE(port.write(888, 1, 1));
+  EXPECT_FALSE(port.write(1));
   EXPECT_THAT(diagnostics.str(),
               HasSubstr("setting the eight lines of gpiochip0 [pinctrl-bcm2711] failed: No such device"));
   fake.failures.clear();
-  EXPECT_TRUE(port.write(888, 1, 1)) << "a later write is tried again";
+  EXPECT_TRUE(port.write(1)) << "a later write is tried again";
 }
 
 }  // namespace

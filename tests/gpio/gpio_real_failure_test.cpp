@@ -27,7 +27,7 @@ TEST(GpioRealFailure, NoChipMeansFalseAndTheHint) {
   EXPECT_FALSE(port.open());
   EXPECT_THAT(diagnostics.str(), HasSubstr("no GPIO chip: none labelled pinctrl-rp1"));
   EXPECT_THAT(diagnostics.str(), HasSubstr("run the panel on a Raspberry Pi"));
-  EXPECT_FALSE(port.write(888, 1, 1));
+  EXPECT_FALSE(port.write(1));
 
   std::ostringstream named;
   GpioPort numbered({"gpiochip3", kDefaultGpioLines}, named);

@@ -63,7 +63,7 @@ TEST(SerialPortOpen, FailuresToOpenTheDeviceSayWhatToDo) {
     SerialPort port(c.device, diagnostics, Quick());
     EXPECT_FALSE(port.open()) << c.device;
     EXPECT_THAT(diagnostics.str(), HasSubstr(c.expected));
-    EXPECT_FALSE(port.write(888, 4, 1));
+    EXPECT_FALSE(port.write(4));
     EXPECT_THAT(diagnostics.str(), HasSubstr("while it is not open"));
   }
   ::unlink(notATerminal);
@@ -149,7 +149,7 @@ TEST(SerialPortWrite, SucceedsOnlyWithTheRightAcknowledgementInTime) {
     std::ostringstream diagnostics;
     SerialPort port(device.path(), diagnostics, Quick());
     ASSERT_TRUE(port.open()) << diagnostics.str();
-    EXPECT_EQ(port.write(888, 0x44, 1), c.succeeds) << c.what;
+    EXPECT_EQ(port.write(0x44), c.succeeds) << c.what;
     if (c.succeeds) {
       EXPECT_EQ(diagnostics.str(), "") << c.what;
     } else {
@@ -159,8 +159,8 @@ TEST(SerialPortWrite, SucceedsOnlyWithTheRightAcknowledgementInTime) {
   }
 }
 
-// Only the low byte goes out, once per write, and nothing else but the
-// identification and keep-alives.
+// Each byte goes out once per write, and nothing else but the identification
+// and keep-alives.
 TEST(SerialPortWrite, SendsOneCommandPerWriteAndKeepAlivesWhileIdle) {
   FakeDevice device(Firmware(Echo));
   std::ostringstream diagnostics;
@@ -168,8 +168,8 @@ TEST(SerialPortWrite, SendsOneCommandPerWriteAndKeepAlivesWhileIdle) {
   timings.keepAliveInterval = 20ms;
   SerialPort port(device.path(), diagnostics, timings);
   ASSERT_TRUE(port.open()) << diagnostics.str();
-  EXPECT_TRUE(port.write(888, 0x104, 1));
-  EXPECT_TRUE(port.write(888, 0xFF, 1));
+  EXPECT_TRUE(port.write(0x04));
+  EXPECT_TRUE(port.write(0xFF));
   const auto giveUp = std::chrono::steady_clock::now() + 5s;
   auto keptAlive = [&] {
     const auto lines = device.received();

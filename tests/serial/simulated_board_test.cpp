@@ -62,7 +62,7 @@ TEST_F(SimulatedBoardTest, TheBytesOfAMoveComeOutOnThePinsInOrder) {
   ASSERT_GE(written.size(), 10U);
   SerialPort port(board_.pty(), diagnostics_, ForSimulator());
   ASSERT_TRUE(port.open()) << diagnostics_.str() << board_.output();
-  for (const std::uint8_t byte : written) ASSERT_TRUE(port.write(888, byte, 1)) << diagnostics_.str();
+  for (const std::uint8_t byte : written) ASSERT_TRUE(port.write(byte)) << diagnostics_.str();
 
   // The pins change only when the byte does (they start low).
   std::vector<std::uint8_t> expected;
@@ -81,7 +81,7 @@ TEST_F(SimulatedBoardTest, ALinkWatchdogDropsTheLinesOfASilentHost) {
   silent.keepAliveInterval = 0ms;  // The host's keep-alives stop, as in a crash.
   SerialPort port(board_.pty(), diagnostics_, silent);
   ASSERT_TRUE(port.open()) << diagnostics_.str() << board_.output();
-  ASSERT_TRUE(port.write(888, 0x11, 1)) << diagnostics_.str();
+  ASSERT_TRUE(port.write(0x11)) << diagnostics_.str();
   ASSERT_TRUE(board_.waitForChanges(2, 20s)) << board_.output();
   const auto changes = board_.changes();
   EXPECT_EQ(changes[1].lines, 0);
@@ -92,7 +92,7 @@ TEST_F(SimulatedBoardTest, ALinkWatchdogDropsTheLinesOfASilentHost) {
   EXPECT_LE(silence.count(), STEPPER_LINK_TIMEOUT_MS + 2);
 
   // The next write sets the lines again but fails: steps may have been lost.
-  EXPECT_FALSE(port.write(888, 0x22, 1));
+  EXPECT_FALSE(port.write(0x22));
   EXPECT_THAT(diagnostics_.str(), HasSubstr("had dropped the lines"));
   ASSERT_TRUE(board_.waitForChanges(3, 20s)) << board_.output();
   EXPECT_EQ(board_.changes()[2].lines, 0x22);
@@ -102,7 +102,7 @@ TEST_F(SimulatedBoardTest, AClosedSessionLetsTheLinesDropAndTheNextStartsClean) 
   {
     SerialPort port(board_.pty(), diagnostics_, ForSimulator());
     ASSERT_TRUE(port.open()) << diagnostics_.str() << board_.output();
-    ASSERT_TRUE(port.write(888, 0x48, 1)) << diagnostics_.str();
+    ASSERT_TRUE(port.write(0x48)) << diagnostics_.str();
     port.close();
   }
   ASSERT_TRUE(board_.waitForChanges(2, 20s)) << board_.output();
@@ -110,17 +110,17 @@ TEST_F(SimulatedBoardTest, AClosedSessionLetsTheLinesDropAndTheNextStartsClean) 
 
   SerialPort again(board_.pty(), diagnostics_, ForSimulator());
   ASSERT_TRUE(again.open()) << diagnostics_.str();
-  EXPECT_TRUE(again.write(888, 0x84, 1)) << diagnostics_.str();
+  EXPECT_TRUE(again.write(0x84)) << diagnostics_.str();
   EXPECT_EQ(diagnostics_.str(), "");
 }
 
 TEST_F(SimulatedBoardTest, KeepAlivesHoldTheLinesWhileNoWritesGoOut) {
   SerialPort port(board_.pty(), diagnostics_, ForSimulator());
   ASSERT_TRUE(port.open()) << diagnostics_.str() << board_.output();
-  ASSERT_TRUE(port.write(888, 0x11, 1)) << diagnostics_.str();
+  ASSERT_TRUE(port.write(0x11)) << diagnostics_.str();
   std::this_thread::sleep_for(std::chrono::milliseconds(STEPPER_LINK_TIMEOUT_MS * 5 / 2));
   // An acknowledgement without the link-loss mark: the lines never dropped.
-  EXPECT_TRUE(port.write(888, 0x22, 1)) << diagnostics_.str();
+  EXPECT_TRUE(port.write(0x22)) << diagnostics_.str();
   board_.waitForChanges(2, 10s);
   EXPECT_EQ(Lines(board_.changes()), (std::vector<std::uint8_t>{0x11, 0x22}));
 }

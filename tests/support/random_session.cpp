@@ -17,10 +17,10 @@ class CheckingPort : public PortOutput {
 
   bool open() override { return inner_.open(); }
   void close() override { inner_.close(); }
-  bool write(std::int16_t address, std::int32_t value, std::uint8_t width) override {
+  bool write(std::uint8_t lines) override {
     ++report_.portWrites;
-    check(value & 0xFF);
-    return inner_.write(address, value, width);
+    check(lines);
+    return inner_.write(lines);
   }
 
  private:
