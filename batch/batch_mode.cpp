@@ -21,7 +21,8 @@ namespace {
 // One batch run: the rig on the chosen port, the script's lines, the report.
 class BatchRun {
  public:
-  BatchRun(VirtualTime& time, PortStack& port, std::ostream& out) : out_(out), rig_(time, port.output()) {
+  BatchRun(VirtualTime& time, PortStack& port, std::ostream& out, const MountProfile* profile)
+      : out_(out), rig_(time, port.output(), profile), microseconds_(rig_.controller.profile() != nullptr) {
     port.listen([this](std::chrono::microseconds, std::uint8_t lines) { mount_.apply(lines); });
   }
 
@@ -32,7 +33,7 @@ class BatchRun {
   }
 
   void printPortCalls() {
-    for (const PortCall& call : rig_.port.takeCalls()) out_ << PortLine(call) << '\n';
+    for (const PortCall& call : rig_.port.takeCalls()) out_ << PortLine(call, microseconds_) << '\n';
   }
 
   void printSounds() {
@@ -71,6 +72,7 @@ class BatchRun {
 
   std::ostream& out_;
   HeadlessRig rig_;
+  bool microseconds_;  // Port lines carry microseconds under a profile.
   MountModel mount_;
 };
 
@@ -85,7 +87,7 @@ int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostr
     err << "stepper-panel: " << error << '\n';
     return 2;
   }
-  BatchRun run(time, *port, out);
+  BatchRun run(time, *port, out, options.mount ? &*options.mount : nullptr);
   std::unique_ptr<StateKeeper> keeper;
   try {
     // Start-up runs at virtual time 0, before the script's first line; the

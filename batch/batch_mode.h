@@ -2,18 +2,21 @@
 // The batch mode: the controller runs headless on a virtual clock, driven by
 // a script, and prints what the panel, the port and the players did.
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "io/clock.h"
 #include "io/port_choice.h"
+#include "model/mount_profile.h"
 
 struct BatchOptions {
   std::string scriptPath;  // "-" reads standard input.
   PortChoice port;
   std::string tracePath;
   LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
-  std::string statePath;  // --state FILE; empty: no state kept (the default).
-  bool fresh = false;     // --fresh
+  std::string statePath;              // --state FILE; empty: no state kept (the default).
+  bool fresh = false;                 // --fresh
+  std::optional<MountProfile> mount;  // --mount FILE: the axes move by it.
 };
 
 // Runs the script; returns the exit status: 0 at the end of the script, 1

@@ -1,5 +1,7 @@
 #include "batch/report.h"
 
+#include <cstdio>
+
 #include <cstdint>
 
 #include "control/names.h"
@@ -49,8 +51,14 @@ std::string ShowLine(const ElementView& e) {
   return "";
 }
 
-std::string PortLine(const PortCall& call) {
-  const std::string head = "port " + std::to_string(milliseconds(call.time)) + " ";
+std::string PortLine(const PortCall& call, bool microseconds) {
+  std::string time = std::to_string(milliseconds(call.time));
+  if (microseconds) {
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", int(call.time.count() % 1000));
+    time += fraction;
+  }
+  const std::string head = "port " + time + " ";
   const std::string verb(PortVerb(call.function));
   const std::string result = call.result ? "1" : "0";
   switch (call.function) {

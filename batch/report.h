@@ -12,7 +12,9 @@ std::string Quoted(std::string_view text);
 // `NAME text="..." back=N`, `NAME caption="..." back=N`, `NAME back=N` or
 // `NAME interval=N`; empty for an element with nothing to show.
 std::string ShowLine(const ElementView& element);
-std::string PortLine(const PortCall& call);
+// `microseconds`: the time as milliseconds with three decimals (runs under
+// a mount profile, whose steps have their own times); else whole ms.
+std::string PortLine(const PortCall& call, bool microseconds = false);
 // `sound T PLAYER FILE` for a Play, empty for other player commands.
 std::string SoundLine(const SoundCommand& command);
 // `mount H STEPS DEGREES V STEPS DEGREES FAULTS`: the simulated mount's rotors.

@@ -1,5 +1,8 @@
 #include "control/axis.h"
 
+#include <cmath>
+
+#include "control/coil_patterns.h"
 #include "control/field_marks.h"
 #include "model/conversions.h"
 
@@ -20,27 +23,25 @@ Axis::Axis(const AxisSettings& settings, Element& commandField, Element& actualF
 void Axis::startUp() {
   actual_ = 0;
   actualField_.setText("0");
-  if (settings_.travel) {
+  if (profile_ != nullptr) {
+    // Each bound the profile leaves open is the 16-bit count's.
+    upperLimit_ = std::floor(profile_->maximum.value_or(32767));
+    lowerLimit_ = std::ceil(profile_->minimum.value_or(-32768));
+  } else if (settings_.travel) {
     upperLimit_ = *settings_.travel;
     lowerLimit_ = -*settings_.travel;
   }
 }
 
 void Axis::applyLimits() {
-  if (!settings_.travel) return;
+  if (!settings_.travel && profile_ == nullptr) return;
   // A value exactly at a bound counts as reaching it: the field is rewritten.
-  if (ReadNumber(commandField_.text()) >= upperLimit_.number()) {
-    commandField_.setText(NumberText(upperLimit_));
-    upperLamp_->setBackColour(colour::kRed);
-  } else {
-    upperLamp_->setBackColour(colour::kWhite);
-  }
-  if (ReadNumber(commandField_.text()) <= lowerLimit_.number()) {
-    commandField_.setText(NumberText(lowerLimit_));
-    lowerLamp_->setBackColour(colour::kRed);
-  } else {
-    lowerLamp_->setBackColour(colour::kWhite);
-  }
+  const bool upper = ReadNumber(commandField_.text()) >= upperLimit_.number();
+  if (upper) commandField_.setText(NumberText(upperLimit_));
+  if (upperLamp_ != nullptr) upperLamp_->setBackColour(upper ? colour::kRed : colour::kWhite);
+  const bool lower = ReadNumber(commandField_.text()) <= lowerLimit_.number();
+  if (lower) commandField_.setText(NumberText(lowerLimit_));
+  if (lowerLamp_ != nullptr) lowerLamp_->setBackColour(lower ? colour::kRed : colour::kWhite);
 }
 
 bool Axis::accepts() {
@@ -56,7 +57,9 @@ bool Axis::accepts() {
 void Axis::takeCommand() {
   applyLimits();
   const double wanted = ReadNumber(commandField_.text());
-  if (settings_.wholeSteps)
+  if (profile_ != nullptr)
+    command_ = int(std::lround(wanted));  // The planner moves in whole steps.
+  else if (settings_.wholeSteps)
     command_ = int{*RoundToInt16(wanted)};  // accepts() has checked it fits.
   else
     command_ = wanted;  // Fraction included.
@@ -86,7 +89,7 @@ void Axis::zero() {
 void Axis::restore(std::int32_t position, int phase) {
   actual_ = int{position};
   command_ = int{position};
-  phase_ = phase & 3;
+  phase_ = profile_ != nullptr && profile_->drive == DriveMode::Half ? (phase & 3) * 2 : phase & 3;
   actualField_.setText(NumberText(actual_));
   // The command field shows the command the axis now holds: left at its
   // start-up text, a press of the axis button without typing would move
@@ -109,4 +112,33 @@ void Axis::step() {
   phase_ = phase_ & 3;  // -1 becomes 3, 4 becomes 0.
   actualField_.setText(NumberText(actual_));
   if (coils_.energized()) coils_.drive(settings_.motor, phase_.integer(), settings_.unlitLamp);
+}
+
+void Axis::useProfile(const AxisProfile& profile) {
+  profile_ = &profile;
+  command_ = 0;
+  phase_ = 0;
+}
+
+void Axis::profileStep(const StepPlanner::Step& step) {
+  if (step.counted) actual_ = actual_.whole() + step.direction;
+  const int phases = PhasesOf(profile_->drive);
+  const int turn = profile_->inverted ? -step.direction : step.direction;
+  phase_ = ((phase_.whole() + turn) % phases + phases) % phases;
+  coils_.driveLines(settings_.motor, CoilPattern(*profile_, phase_.whole()));
+}
+
+void Axis::showProgress() {
+  actualField_.setText(NumberText(actual_));
+  coils_.showLines(settings_.motor, settings_.unlitLamp);
+}
+
+void Axis::stopAt(int position) {
+  command_ = position;
+  commandField_.setText(NumberText(command_));
+}
+
+int Axis::keptPhase() const {
+  const int phase = phase_.whole();
+  return profile_ != nullptr && profile_->drive == DriveMode::Half ? (phase / 2) & 3 : phase & 3;
 }

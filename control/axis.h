@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "control/coil_output.h"
+#include "control/step_planner.h"
 #include "model/dynamic_value.h"
+#include "model/mount_profile.h"
 #include "model/panel_model.h"
 
 struct AxisSettings {
@@ -46,6 +48,22 @@ class Axis {
   // energized, reaches the port.
   void step();
 
+  // Under a mount profile (before start-up): the limits, whole-step
+  // commands, the drive mode's patterns and wiring.
+  void useProfile(const AxisProfile& profile);
+  const AxisProfile* profile() const { return profile_; }
+  // Under a profile, one step the planner made: the count follows (unless it
+  // takes up backlash), the phase turns, the lines are written. The fields
+  // and lamps follow at showProgress().
+  void profileStep(const StepPlanner::Step& step);
+  // Under a profile: the position field and the lamps show the latest count.
+  void showProgress();
+  // STOP under a profile: the axis will stand at `position`, now its command.
+  void stopAt(int position);
+  // The coil phase as it is kept across a restart: 0..3 (in half-step drive
+  // the full step the rotor was on, or the one before it).
+  int keptPhase() const;
+
   bool atRest() const { return actual_ == command_; }
   Element& commandField() { return commandField_; }
 
@@ -70,4 +88,5 @@ class Axis {
   DynamicValue phase_;  // Coil phase 0..3.
   DynamicValue upperLimit_;
   DynamicValue lowerLimit_{0};
+  const AxisProfile* profile_ = nullptr;
 };

@@ -43,6 +43,21 @@ void CoilOutput::drive(Motor motor, int phase, Colour unlit) {
   if (energized()) write();
 }
 
+void CoilOutput::driveLines(Motor motor, std::uint8_t nibble) {
+  const int shift = motor == Motor::Horizontal ? 0 : 4;
+  const int keep = motor == Motor::Horizontal ? 0xF0 : 0x0F;
+  lines_ = (lines_.whole() & keep) | ((nibble & 0x0F) << shift);
+  if (energized()) write();
+}
+
+void CoilOutput::showLines(Motor motor, Colour unlit) {
+  if (!energized()) return;  // Switched off: the lamps stay dark.
+  const int shift = motor == Motor::Horizontal ? 0 : 4;
+  for (int lamp = 0; lamp < 4; ++lamp)
+    panel_.lineLamp(shift + lamp)
+        .setBackColour((lines_.whole() >> (shift + lamp)) & 1 ? colour::kGreen : unlit);
+}
+
 void CoilOutput::switchOff() {
   energized_ = 0;
   for (int line = 0; line < 8; ++line) panel_.lineLamp(line).setBackColour(colour::kWindowBackground);

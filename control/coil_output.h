@@ -35,6 +35,13 @@ class CoilOutput {
   // lamps (the others of the four in `unlit`) and, while energized, writes
   // the byte out.
   void drive(Motor motor, int phase, Colour unlit);
+  // Under a mount profile: puts `nibble` (bit n: line n of the motor's
+  // four) on `motor`'s lines and, while energized, writes the byte out. The
+  // lamps follow at the next showLines(), so a fast move does not flood the
+  // change stream.
+  void driveLines(Motor motor, std::uint8_t nibble);
+  // The lamps of `motor` show its lines, the dark ones in `unlit`.
+  void showLines(Motor motor, Colour unlit);
   // Coils off: the flag drops and the eight lamps go dark. Nothing written.
   void switchOff();
   // Writes 0: every coil off.

@@ -11,7 +11,7 @@ namespace {
 constexpr int kHorizontalTravel = 25;  // Steps either side of zero.
 }  // namespace
 
-Controller::Controller(const Platform& platform)
+Controller::Controller(const Platform& platform, const MountProfile* profile)
     : clock_(platform.clock),
       changes_(panel_, platform.clock),
       coils_(platform.port, panel_, changes_),
@@ -25,7 +25,13 @@ Controller::Controller(const Platform& platform)
       power_(panel_, coils_),
       cues_(platform.firstPlayer, platform.secondPlayer, panel_, changes_),
       onClosed_(platform.onClosed),
-      stepIntervalText_(NumberText(panel_.stepTimer.interval())) {}
+      stepIntervalText_(NumberText(panel_.stepTimer.interval())) {
+  if (profile == nullptr || MovesLikeThePanelItself(*profile)) return;
+  profile_ = *profile;
+  horizontal_.useProfile(profile_->horizontal);
+  vertical_.useProfile(profile_->vertical);
+  motion_ = std::make_unique<ProfileMotion>(*profile_, horizontal_, vertical_);
+}
 
 void Controller::start() {
   if (!coils_.open()) {
@@ -36,6 +42,7 @@ void Controller::start() {
   power_.startUp();
   horizontal_.startUp();
   vertical_.startUp();
+  if (motion_) motion_->standStill();
   cues_.playStartUp();
 }
 
@@ -58,8 +65,14 @@ void Controller::stepTick() {
   } running{stepTickRunning_};
 
   panel_.stepIntervalField.setText(stepIntervalText_);
-  horizontal_.step();
-  vertical_.step();
+  if (motion_) {
+    // The steps come at their own times; the tick shows where they are.
+    horizontal_.showProgress();
+    vertical_.showProgress();
+  } else {
+    horizontal_.step();
+    vertical_.step();
+  }
   if (bothAtRest()) targets_.markArrivals();
   if (sequence_.running() && bothAtRest()) advanceSequence();
 }
@@ -98,6 +111,8 @@ void Controller::updateClockFields() {
 }
 
 void Controller::countDownSaver() {
+  // Under a profile the saver never cuts a move: it counts only at rest.
+  if (motion_ && !bothAtRest()) return;
   const Power::Countdown tick = power_.countDown();
   if (tick == Power::Countdown::Off) return;
   if (tick == Power::Countdown::RunsOut) cues_.play(Cue::Chimes);  // Only on the tick that runs out.
@@ -109,6 +124,10 @@ void Controller::axisButton(Axis& axis) {
   if (!axis.accepts()) return;
   power_.energize();
   axis.takeCommand();
+  if (motion_) {
+    releaseAtRest_ = false;
+    motion_->commanded(clock_.sinceStart());
+  }
 }
 
 void Controller::nudge(Axis& axis, int delta) {
@@ -119,6 +138,7 @@ void Controller::nudge(Axis& axis, int delta) {
 
 void Controller::zero(Axis& axis) {
   axis.zero();
+  if (motion_) motion_->standStill();
   cues_.play(Cue::Notify);
 }
 
@@ -136,9 +156,32 @@ void Controller::pressTarget(int index) {
 }
 
 void Controller::stop() {
-  power_.deEnergize();
+  if (motion_ && motion_->moving()) {
+    // A real stop: both axes slow down and stand where the counts say; the
+    // coils go off once they stand.
+    motion_->stop();
+    releaseAtRest_ = true;
+  } else {
+    power_.deEnergize();
+  }
   sequence_.stop();  // Ends a running automation.
   cues_.play(Cue::Chimes);
+}
+
+std::optional<std::chrono::microseconds> Controller::nextMotionStep() const {
+  if (!motion_) return std::nullopt;
+  return motion_->nextDue();
+}
+
+void Controller::motionTick(std::chrono::microseconds now) {
+  if (!motion_ || closed_) return;
+  motion_->run(now);
+  if (releaseAtRest_ && !motion_->moving()) {
+    releaseAtRest_ = false;
+    horizontal_.showProgress();
+    vertical_.showProgress();
+    power_.deEnergize();
+  }
 }
 
 void Controller::toggleSaver() {

@@ -2,7 +2,10 @@
 // The controller: the panel model and the features that own its state,
 // composed. Every effect that crosses features is made here, and the order
 // of each tick is stated here once.
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "control/axis.h"
@@ -12,6 +15,7 @@
 #include "control/event_observer.h"
 #include "control/kept_state.h"
 #include "control/power.h"
+#include "control/profile_motion.h"
 #include "control/sequence.h"
 #include "control/targets.h"
 #include "io/clock.h"
@@ -33,7 +37,9 @@ struct Platform {
 
 class Controller {
  public:
-  explicit Controller(const Platform& platform);
+  // With `profile` (copied), the axes move on its ramps and limits; a
+  // profile that moves like the panel itself changes nothing.
+  explicit Controller(const Platform& platform, const MountProfile* profile = nullptr);
   Controller(const Controller&) = delete;
   Controller& operator=(const Controller&) = delete;
 
@@ -47,6 +53,14 @@ class Controller {
   void stepTick();
   // Every 500 ms: the clock fields, the saver's countdown, the blinking.
   void statusTick();
+  // Under a mount profile: when the next step of either axis falls due
+  // (empty at rest, and always without a profile), and the steps due by
+  // `now`, each made at its own time.
+  std::optional<std::chrono::microseconds> nextMotionStep() const;
+  void motionTick(std::chrono::microseconds now);
+  // The profile the axes move by; null without one.
+  const MountProfile* profile() const { return profile_ ? &*profile_ : nullptr; }
+  const ProfileMotion* motion() const { return motion_.get(); }
 
   // The panel's actions.
   void axisButton(Axis& axis);
@@ -105,6 +119,9 @@ class Controller {
   Power power_;
   Cues cues_;
   std::function<void()> onClosed_;
+  std::optional<MountProfile> profile_;
+  std::unique_ptr<ProfileMotion> motion_;
+  bool releaseAtRest_ = false;  // STOP under a profile: the coils go off once both axes stand.
   EventObserver* observer_ = nullptr;
   std::string stepIntervalText_;  // The step timer's interval never changes.
   bool stepTickRunning_ = false;

@@ -23,6 +23,10 @@ void ControllerAccess::close() {
 void ControllerAccess::stepTick() {
   guarded([this] { controller_.stepTick(); });
 }
+void ControllerAccess::motionTick(std::chrono::microseconds now) {
+  guarded([this, now] { controller_.motionTick(now); });
+}
+
 void ControllerAccess::statusTick() {
   guarded([this] { controller_.statusTick(); });
 }

@@ -24,6 +24,7 @@ class ControllerAccess : public PanelAccess {
   void close();
   void stepTick();
   void statusTick();
+  void motionTick(std::chrono::microseconds now);
 
   Controller& controller() { return controller_; }
 

@@ -6,19 +6,23 @@
 #include "control/coil_output.h"
 
 HeadlessRig::HeadlessRig(const LocalDateTime& start)
-    : HeadlessRig(std::make_unique<VirtualTime>(start), nullptr, nullptr) {}
+    : HeadlessRig(std::make_unique<VirtualTime>(start), nullptr, nullptr, nullptr) {}
 
-HeadlessRig::HeadlessRig(VirtualTime& clock, PortOutput& backend) : HeadlessRig(nullptr, &clock, &backend) {}
+HeadlessRig::HeadlessRig(VirtualTime& clock, PortOutput& backend, const MountProfile* profile)
+    : HeadlessRig(nullptr, &clock, &backend, profile) {}
 
-HeadlessRig::HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* clock, PortOutput* backend)
+HeadlessRig::HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* clock, PortOutput* backend,
+                         const MountProfile* profile)
     : ownTime_(std::move(ownTime)),
       time(clock != nullptr ? *clock : *ownTime_),
       port(time, backend != nullptr ? *backend : simulated, CoilOutput::kDataRegister),
       firstPlayer(time, "MMCWAVE", sounds),
       secondPlayer(time, "MMCWAVE_2", sounds),
-      controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}),
+      controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}, profile),
       access(controller) {
   time.setTicks([this] { access.stepTick(); }, [this] { access.statusTick(); });
+  time.setMotion([this] { return controller.nextMotionStep(); },
+                 [this](std::chrono::microseconds now) { access.motionTick(now); });
 }
 
 namespace {

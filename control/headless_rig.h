@@ -20,8 +20,9 @@ class HeadlessRig {
 
   // On its own virtual clock and the simulated port.
   explicit HeadlessRig(const LocalDateTime& start = kDefaultStart);
-  // On `time` and the port `backend`, both made (and outliving) elsewhere.
-  HeadlessRig(VirtualTime& time, PortOutput& backend);
+  // On `time` and the port `backend`, both made (and outliving) elsewhere;
+  // the axes move by `profile` when one is given (copied).
+  HeadlessRig(VirtualTime& time, PortOutput& backend, const MountProfile* profile = nullptr);
   HeadlessRig(const HeadlessRig&) = delete;
   HeadlessRig& operator=(const HeadlessRig&) = delete;
 
@@ -45,7 +46,8 @@ class HeadlessRig {
   std::vector<std::string> takeCues();
 
  private:
-  HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* clock, PortOutput* backend);
+  HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* clock, PortOutput* backend,
+              const MountProfile* profile);
   std::unique_ptr<VirtualTime> ownTime_;
 
  public:

@@ -7,7 +7,7 @@
 AxisPlace PlaceOf(const Axis& axis) {
   // The actual count only ever moves by whole steps from 0; the horizontal
   // phase is empty until the first step, and empty reads as 0.
-  return {axis.actual().whole(), axis.phase().whole() & 3};
+  return {axis.actual().whole(), axis.keptPhase()};
 }
 
 KeptState Controller::keptState() const {
@@ -45,4 +45,5 @@ void Controller::restore(const KeptState& kept) {
   if (kept.saverOn != (power_.saverFlag() == 1)) power_.toggleSaver();
   horizontal_.restore(kept.horizontal.position, kept.horizontal.phase);
   vertical_.restore(kept.vertical.position, kept.vertical.phase);
+  if (motion_) motion_->standStill();
 }

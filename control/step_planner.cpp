@@ -68,6 +68,13 @@ double StepPlanner::nextSpeed(int stepsLeft) {
   return std::max(next, startingSpeed() == l.maxSpeed ? l.maxSpeed : std::max(l.startSpeed, 1.0));
 }
 
+void StepPlanner::resume(std::chrono::microseconds now) {
+  if (!moving_) return;
+  dueSeconds_ = std::chrono::duration<double>(now).count();
+  speed_ = 0;
+  slowing_ = false;
+}
+
 StepPlanner::Step StepPlanner::take() {
   if (!moving_) return {};
   const int wanted = Sign(target_ - position_);

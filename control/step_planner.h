@@ -50,6 +50,9 @@ class StepPlanner {
   double speed() const { return moving_ ? speed_ * direction_ : 0; }
   // When the next step falls due; empty at rest.
   std::optional<std::chrono::microseconds> nextDue() const;
+  // The engine was held up past the next step's time: the axis sets off
+  // again from its start speed at `now` instead of catching up in a burst.
+  void resume(std::chrono::microseconds now);
   // Makes the step that is due and plans the one after it.
   Step take();
 

@@ -13,8 +13,21 @@ std::int64_t VirtualTime::nextActionTime() const {
   return actions_.empty() ? kNever : actions_.begin()->first;
 }
 
+std::int64_t VirtualTime::nextMotionTime() const {
+  if (!nextStep_) return kNever;
+  const auto due = nextStep_();
+  return due ? due->count() : kNever;
+}
+
+void VirtualTime::runMotionUntil(std::int64_t until) {
+  for (std::int64_t due = nextMotionTime(); due <= until; due = nextMotionTime()) {
+    nowUs_ = std::max(nowUs_, due);
+    runSteps_(std::chrono::microseconds(nowUs_));
+  }
+}
+
 void VirtualTime::schedule(std::int64_t at, std::function<void()> action) {
-  actions_.emplace(at, std::move(action));
+  actions_.emplace(at * 1000, std::move(action));
 }
 
 void VirtualTime::runAction() {
@@ -25,7 +38,7 @@ void VirtualTime::runAction() {
 void VirtualTime::runStepTick() {
   if (stepTick_) stepTick_();
   // Ticks that fell due while this one ran are dropped.
-  nextStepTick_ = (now_ / kStepInterval + 1) * kStepInterval;
+  nextStepTick_ = (nowUs_ / kStepInterval + 1) * kStepInterval;
 }
 
 void VirtualTime::runStatusTick() {
@@ -35,37 +48,44 @@ void VirtualTime::runStatusTick() {
 
 bool VirtualTime::runOneDueEvent() {
   const std::int64_t action = nextActionTime();
-  if (action <= now_ && action <= nextStatusTick_) {
+  if (action <= nowUs_ && action <= nextStatusTick_) {
     runAction();
     return true;
   }
-  if (nextStatusTick_ <= now_) {
+  if (nextStatusTick_ <= nowUs_) {
     runStatusTick();
     return true;
   }
   return false;
 }
 
-void VirtualTime::runUntil(std::int64_t until) {
+void VirtualTime::runUntil(std::int64_t untilMs) {
+  const std::int64_t until = untilMs * 1000;
   for (;;) {
-    const std::int64_t next = std::min({nextActionTime(), nextStepTick_, nextStatusTick_});
+    const std::int64_t next = std::min({nextActionTime(), nextStepTick_, nextStatusTick_, nextMotionTime()});
     if (next > until) break;
-    now_ = std::max(now_, next);
-    // At one instant: scheduled actions, then the step tick, then the status tick.
-    if (nextActionTime() <= now_)
+    nowUs_ = std::max(nowUs_, next);
+    // At one instant: scheduled actions, then motor steps, then the step
+    // tick, then the status tick.
+    if (nextActionTime() <= nowUs_)
       runAction();
-    else if (nextStepTick_ <= now_)
+    else if (nextMotionTime() <= nowUs_)
+      runMotionUntil(nowUs_);
+    else if (nextStepTick_ <= nowUs_)
       runStepTick();
     else
       runStatusTick();
   }
-  now_ = std::max(now_, until);
+  nowUs_ = std::max(nowUs_, until);
 }
 
 void VirtualTime::processPendingEvents(std::chrono::microseconds /*deadline*/) {
   while (runOneDueEvent()) {
   }
-  ++now_;
+  // Time moves on a millisecond, the motor steps in it at their own times.
+  const std::int64_t next = (nowUs_ / 1000 + 1) * 1000;
+  runMotionUntil(next - 1);
+  nowUs_ = std::max(nowUs_, next);
 }
 
 LocalDateTime VirtualTime::localNow() const {
@@ -74,7 +94,7 @@ LocalDateTime VirtualTime::localNow() const {
                                            day{static_cast<unsigned>(start_.day)}};
   const auto startTime = startDay + hours{start_.hour} + minutes{start_.minute} + seconds{start_.second} +
                          milliseconds{start_.millisecond};
-  const auto now = startTime + milliseconds{now_};
+  const auto now = startTime + milliseconds{nowUs_ / 1000};
   const auto today = floor<days>(now);
   const year_month_day date{today};
   const hh_mm_ss clock{now - today};

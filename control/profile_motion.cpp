@@ -1,0 +1,69 @@
+#include "control/profile_motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Later than this, a step is not made up for: the axis sets off again.
+constexpr std::chrono::microseconds kCatchUpLimit{20000};
+}  // namespace
+
+StepPlanner::Limits ProfileMotion::LimitsOf(const AxisProfile& axis) {
+  return {axis.stepsOf(axis.maxSpeed), axis.stepsOf(axis.acceleration), axis.stepsOf(axis.startSpeed)};
+}
+
+ProfileMotion::ProfileMotion(const MountProfile& profile, Axis& horizontal, Axis& vertical)
+    : profile_(profile),
+      horizontal_{horizontal,
+                  StepPlanner(LimitsOf(profile.horizontal),
+                              int(std::lround(profile.horizontal.stepsOf(profile.horizontal.backlash)))),
+                  LimitsOf(profile.horizontal)},
+      vertical_{vertical,
+                StepPlanner(LimitsOf(profile.vertical),
+                            int(std::lround(profile.vertical.stepsOf(profile.vertical.backlash)))),
+                LimitsOf(profile.vertical)} {}
+
+void ProfileMotion::standStill() {
+  for (Driven* driven : {&horizontal_, &vertical_}) driven->planner.standAt(driven->axis.actual().whole());
+}
+
+void ProfileMotion::commanded(std::chrono::microseconds now) {
+  Driven* both[] = {&horizontal_, &vertical_};
+  if (profile_.linkedMoves) {
+    // The shorter move is slowed to take as long as the longer one.
+    double seconds[2];
+    for (int i = 0; i < 2; ++i) {
+      const double steps = both[i]->axis.command().whole() - both[i]->planner.position();
+      seconds[i] = StepPlanner::MoveSeconds(steps, both[i]->limits);
+    }
+    const double longest = std::max(seconds[0], seconds[1]);
+    for (int i = 0; i < 2; ++i)
+      both[i]->planner.setLimits(seconds[i] > 0 ? StepPlanner::Slowed(both[i]->limits, longest / seconds[i])
+                                                : both[i]->limits);
+  }
+  for (Driven* driven : both) driven->planner.moveTo(driven->axis.command().whole(), now);
+}
+
+void ProfileMotion::stop() {
+  for (Driven* driven : {&horizontal_, &vertical_}) driven->axis.stopAt(driven->planner.stop());
+}
+
+std::optional<std::chrono::microseconds> ProfileMotion::nextDue() const {
+  const auto first = horizontal_.planner.nextDue(), second = vertical_.planner.nextDue();
+  if (!first) return second;
+  if (!second) return first;
+  return std::min(*first, *second);
+}
+
+void ProfileMotion::run(std::chrono::microseconds now) {
+  for (;;) {
+    Driven* next = nullptr;
+    for (Driven* driven : {&horizontal_, &vertical_}) {
+      const auto due = driven->planner.nextDue();
+      if (due && *due <= now && (next == nullptr || *due < *next->planner.nextDue())) next = driven;
+    }
+    if (next == nullptr) return;
+    if (now - *next->planner.nextDue() > kCatchUpLimit) next->planner.resume(now);
+    next->axis.profileStep(next->planner.take());
+  }
+}

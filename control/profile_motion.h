@@ -1,0 +1,48 @@
+#pragma once
+// The axes' motion under a mount profile: a ramp planner per axis, each step
+// made at its own time, linked two-axis moves, and STOP as a ramp down.
+// Without a profile the controller moves one step per 50 ms tick instead.
+#include <chrono>
+#include <optional>
+
+#include "control/axis.h"
+#include "control/step_planner.h"
+#include "model/mount_profile.h"
+
+class ProfileMotion {
+ public:
+  // `profile` and both axes must outlive this.
+  ProfileMotion(const MountProfile& profile, Axis& horizontal, Axis& vertical);
+
+  const MountProfile& profile() const { return profile_; }
+  // Each planner stands where its axis stands (start-up, restore, Zero Calc).
+  void standStill();
+  // An axis took a new command at `now`: its planner heads there; with
+  // linked moves both are timed to arrive together.
+  void commanded(std::chrono::microseconds now);
+  // STOP: both slow down at the profile's acceleration; each command
+  // becomes where its axis will stand.
+  void stop();
+
+  // When the next step of either axis falls due; empty at rest.
+  std::optional<std::chrono::microseconds> nextDue() const;
+  // Makes every step due by `now`, in time order. A step whose time passed
+  // long ago (the engine was held up) starts its axis's ramp afresh rather
+  // than running a burst of steps to catch up.
+  void run(std::chrono::microseconds now);
+  bool moving() const { return horizontal_.planner.moving() || vertical_.planner.moving(); }
+  const StepPlanner& planner(const Axis& axis) const {
+    return axis.profile() == &profile_.horizontal ? horizontal_.planner : vertical_.planner;
+  }
+
+ private:
+  struct Driven {
+    Axis& axis;
+    StepPlanner planner;
+    StepPlanner::Limits limits;  // The profile's, in steps.
+  };
+  static StepPlanner::Limits LimitsOf(const AxisProfile& axis);
+
+  const MountProfile& profile_;
+  Driven horizontal_, vertical_;
+};
