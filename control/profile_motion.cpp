@@ -31,15 +31,15 @@ void ProfileMotion::commanded(std::chrono::microseconds now) {
   Driven* both[] = {&horizontal_, &vertical_};
   if (profile_.linkedMoves) {
     // The shorter move is slowed to take as long as the longer one.
+    int steps[2];
     double seconds[2];
     for (int i = 0; i < 2; ++i) {
-      const double steps = both[i]->axis.command().whole() - both[i]->planner.position();
-      seconds[i] = StepPlanner::MoveSeconds(steps, both[i]->limits);
+      steps[i] = std::abs(both[i]->axis.command().whole() - both[i]->planner.position());
+      seconds[i] = StepPlanner::PlannedSeconds(steps[i], both[i]->limits);
     }
     const double longest = std::max(seconds[0], seconds[1]);
     for (int i = 0; i < 2; ++i)
-      both[i]->planner.setLimits(seconds[i] > 0 ? StepPlanner::Slowed(both[i]->limits, longest / seconds[i])
-                                                : both[i]->limits);
+      both[i]->planner.setLimits(StepPlanner::SlowedToTake(steps[i], both[i]->limits, longest));
   }
   for (Driven* driven : both) driven->planner.moveTo(driven->axis.command().whole(), now);
 }

@@ -126,6 +126,29 @@ double StepPlanner::MoveSeconds(double steps, const Limits& l) {
   return 2 * (l.maxSpeed - l.startSpeed) / l.acceleration + (steps - 2 * rampSteps) / l.maxSpeed;
 }
 
+double StepPlanner::PlannedSeconds(int steps, const Limits& limits) {
+  StepPlanner planner(limits, 0);
+  planner.moveTo(steps, std::chrono::microseconds(0));
+  while (planner.moving()) {
+    const double due = planner.dueSeconds_;
+    planner.take();
+    if (!planner.moving()) return due;
+  }
+  return 0;
+}
+
+StepPlanner::Limits StepPlanner::SlowedToTake(int steps, const Limits& limits, double seconds) {
+  const double own = PlannedSeconds(steps, limits);
+  if (own <= 0 || own >= seconds) return limits;
+  // The planned time grows with the factor: halve the interval that holds it.
+  double low = 1, high = 2 * seconds / own + 1;
+  for (int round = 0; round < 30 && high - low > 1e-4; ++round) {
+    const double middle = (low + high) / 2;
+    (PlannedSeconds(steps, Slowed(limits, middle)) < seconds ? low : high) = middle;
+  }
+  return Slowed(limits, (low + high) / 2);
+}
+
 StepPlanner::Limits StepPlanner::Slowed(const Limits& l, double factor) {
   if (factor <= 1) return l;
   return {l.maxSpeed / factor, l.acceleration / (factor * factor), l.startSpeed / factor};

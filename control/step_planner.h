@@ -56,9 +56,14 @@ class StepPlanner {
   // Makes the step that is due and plans the one after it.
   Step take();
 
-  // Seconds a move of `steps` takes from rest to rest with `limits` (the
-  // continuous ramp; what linked moves compare).
+  // Seconds a move of `steps` takes from rest to rest with `limits`: the
+  // continuous ramp, and the planner's own steps (from the first step to
+  // the last, which linked moves compare).
   static double MoveSeconds(double steps, const Limits& limits);
+  static double PlannedSeconds(int steps, const Limits& limits);
+  // The limits, slowed, that make a move of `steps` take `seconds` as
+  // planned (to within a fraction of a step).
+  static Limits SlowedToTake(int steps, const Limits& limits, double seconds);
   // The limits that make the same move take `factor` times as long: speeds
   // divided by the factor, the acceleration by its square.
   static Limits Slowed(const Limits& limits, double factor);
