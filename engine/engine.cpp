@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,11 +60,12 @@ Engine::Engine(PortOutput& port, const Clock& clock, const EngineSettings& setti
       diagnostics_(diagnostics),
       firstPlayer_(std::make_unique<ForwardedSoundPlayer>(*this, 0)),
       secondPlayer_(std::make_unique<ForwardedSoundPlayer>(*this, 1)) {
-  controller_ =
-      std::make_unique<Controller>(Platform{port, *firstPlayer_, *secondPlayer_, clock_, *this, [this] {
-                                              filling_.closed = true;
-                                              finished_ = true;
-                                            }});
+  controller_ = std::make_unique<Controller>(Platform{port, *firstPlayer_, *secondPlayer_, clock_, *this,
+                                                      [this] {
+                                                        filling_.closed = true;
+                                                        finished_ = true;
+                                                      }},
+                                             settings_.profile);
   access_ = std::make_unique<ControllerAccess>(*controller_);
   initial_.elements = access_->panel();
   initial_.stateNames = access_->stateNames();
@@ -76,11 +78,14 @@ Engine::Engine(PortOutput& port, const Clock& clock, const EngineSettings& setti
     filling_.add(std::move(event));
   });
   lateness_.reserve(settings_.latenessRecord);
+  if (controller_->profile() != nullptr) stepLateness_.reserve(settings_.latenessRecord * 100);
 
   // The thread sets its own policy; the constructor returns once it has.
   std::promise<RealtimeOutcome> entered;
   std::future<RealtimeOutcome> outcome = entered.get_future();
   thread_ = std::thread([this, &entered] {
+    // Sleeps end on time, not up to 50 µs late: motor steps are timed by them.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     entered.set_value(EnterRealtime(settings_.tryRealtime, settings_.realtimePriority, diagnostics_));
     run();
   });
@@ -121,9 +126,12 @@ void Engine::run() {
   while (!finished_) {
     pollfd ready[] = {
         {stepTimer_.fd(), POLLIN, 0}, {commandsReady_.fd(), POLLIN, 0}, {statusTimer_.fd(), POLLIN, 0}};
-    if (poll(ready, 3, -1) < 0) continue;  // EINTR: look again.
+    const std::optional<timespec> sleep = untilNextStep();
+    if (ppoll(ready, 3, sleep ? &*sleep : nullptr, nullptr) < 0) continue;  // EINTR: look again.
     try {
-      // The step tick first: its timing is what the engine is for.
+      // Motor steps first, then the step tick: their timing is what the
+      // engine is for.
+      motionSteps();
       if ((ready[0].revents & POLLIN) != 0) stepTick();
       if (!finished_ && (ready[1].revents & POLLIN) != 0) runCommands();
       if (!finished_ && (ready[2].revents & POLLIN) != 0) statusTick();
@@ -200,6 +208,22 @@ void Engine::stepTick() {
   (waitsEntered_ != waitsBefore ? droppedInWait_ : missed_).fetch_add(during, std::memory_order_relaxed);
 }
 
+std::optional<timespec> Engine::untilNextStep() const {
+  const auto next = controller_->nextMotionStep();
+  if (!next) return std::nullopt;
+  // A step already due makes the timeout the shortest there is.
+  return Timeout(*next - clock_.sinceStart());
+}
+
+void Engine::motionSteps() {
+  const auto due = controller_->nextMotionStep();
+  if (!due) return;
+  const auto now = clock_.sinceStart();
+  if (now < *due) return;
+  if (stepLateness_.size() < stepLateness_.capacity()) stepLateness_.push_back(float((now - *due).count()));
+  guarded([this, now] { access_->motionTick(now); });
+}
+
 void Engine::statusTick() {
   if (statusTimer_.take().count == 0) return;
   guarded([this] { access_->statusTick(); });
@@ -224,8 +248,12 @@ void Engine::processPendingEvents(std::chrono::microseconds deadline) {
   ++waitsEntered_;
   publish();  // What the tick has changed so far reaches the owner before the engine sleeps.
   pollfd ready[] = {{commandsReady_.fd(), POLLIN, 0}, {statusTimer_.fd(), POLLIN, 0}};
-  const timespec timeout = Timeout(deadline - clock_.sinceStart());
-  if (ppoll(ready, 2, &timeout, nullptr) > 0) {
+  // Motor steps go on during the wait, each at its time.
+  const auto nextStep = controller_->nextMotionStep();
+  const timespec timeout = Timeout(std::min(deadline, nextStep.value_or(deadline)) - clock_.sinceStart());
+  const int woke = ppoll(ready, 2, &timeout, nullptr);
+  motionSteps();
+  if (woke > 0) {
     if ((ready[0].revents & POLLIN) != 0) runCommands();
     if (!finished_ && (ready[1].revents & POLLIN) != 0) statusTick();
   }

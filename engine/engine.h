@@ -20,9 +20,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <iosfwd>
+#include <ctime>
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,8 @@ struct EngineSettings {
   // Runs on the engine thread right after a successful start-up, before the
   // first tick (the saved state is restored there).
   std::function<void(Controller&)> afterStart = {};
+  // The mount profile the axes move by (copied); none: one step a tick.
+  const MountProfile* profile = nullptr;
 };
 
 // The settings as the environment asks: STEPPER_REALTIME=off (or 0) keeps
@@ -84,6 +88,9 @@ class Engine : public EngineLink, private EventPump {
   TickStats tickStats() const;
   // Each recorded tick's lateness in microseconds; only after stop().
   const std::vector<float>& lateness() const { return lateness_; }
+  // Under a profile: each recorded motor step's lateness (the time its
+  // byte was written against its planned time), microseconds; after stop().
+  const std::vector<float>& stepLateness() const { return stepLateness_; }
 
  private:
   struct Unwind {};  // Thrown out of a wait when the engine must end.
@@ -93,6 +100,10 @@ class Engine : public EngineLink, private EventPump {
   void runCommand(const EngineCommand& command);
   void stepTick();
   void statusTick();
+  // Under a profile: the motor steps due by now.
+  void motionSteps();
+  // How long poll may sleep: until the next motor step, or for ever.
+  std::optional<timespec> untilNextStep() const;
   template <typename Handler>
   void guarded(Handler handler);
   void publish();
@@ -119,7 +130,7 @@ class Engine : public EngineLink, private EventPump {
   std::uint64_t begun_ = 0, done_ = 0, publishedBegun_ = 0, publishedDone_ = 0;
   bool finished_ = false;
   int waitsEntered_ = 0;  // Waits begun, to tell a tick that waited.
-  std::vector<float> lateness_;
+  std::vector<float> lateness_, stepLateness_;
 
   // Written by the engine thread, read by the owner.
   std::atomic<std::uint64_t> ticks_{0}, late_{0}, missed_{0}, droppedInWait_{0};

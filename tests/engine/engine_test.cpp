@@ -219,3 +219,45 @@ TEST(Engine, DestroyedDuringAWaitEndsWithoutClosingThePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under a mount profile the engine thread makes each motor step at its own
+// time: a move arrives exactly, every step's byte reaches the port from the
+// engine thread, and each step's lateness is recorded for the benchmark.
+TEST(Engine, UnderAProfileEachStepRunsAtItsOwnTimeAndTheMoveArrives) {
+  MountProfile profile = ClassicProfile();
+  profile.name = "fast";
+  profile.vertical.drive = DriveMode::Half;
+  profile.vertical.maxSpeed = 180;  // 200 half steps a second.
+  profile.vertical.acceleration = 720;
+  SystemClock clock;
+  SimulatedPort simulated;
+  RecordingPort recorded{clock, simulated, CoilOutput::kDataRegister};
+  ThreadNotingPort port{recorded};
+  std::ostringstream diagnostics;
+  EngineSettings settings = QuietSettings();
+  settings.profile = &profile;
+  settings.latenessRecord = 100;
+  Engine engine{port, clock, settings, diagnostics};
+  EngineAccess access{engine, nullptr, nullptr};
+  ASSERT_TRUE(access.start());
+  access.type("txt_command_v", "120");
+  access.click("cmd_V");
+  bool arrived = false;
+  for (int round = 0; round < 1000 && !arrived; ++round) {
+    access.deliver();
+    arrived = access.state("position_actual_V")->value == "120";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(arrived);
+  engine.stop();
+  std::size_t writes = 0;
+  for (const PortCall& call : recorded.calls()) writes += call.function == PortCall::Function::Write ? 1 : 0;
+  EXPECT_GE(writes, 120u);  // Start-up's 0 and every step.
+  EXPECT_EQ(engine.stepLateness().size(), 120u);
+  EXPECT_THAT(std::vector<std::thread::id>(port.threads.begin() + 1, port.threads.end()),
+              Each(port.threads[1]));
+}
+
+}  // namespace
