@@ -32,10 +32,12 @@ void TcpRelay::accept() {
       client->abort();
       continue;
     }
-    for (const auto& [from, to] : {std::pair{client, broker}, std::pair{broker, client}}) {
+    const auto relay = [](QTcpSocket* from, QTcpSocket* to) {
       QObject::connect(from, &QTcpSocket::readyRead, [from, to] { to->write(from->readAll()); });
       QObject::connect(from, &QTcpSocket::disconnected, [to] { to->abort(); });
-    }
+    };
+    relay(client, broker);
+    relay(broker, client);
     broker->write(client->readAll());  // Whatever came before the broker answered.
   }
 }
