@@ -9,18 +9,19 @@
 // two run the program itself on 127.0.0.1.
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebSocket>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -147,16 +148,24 @@ int calls(int seconds) {
 }
 
 // Starts the headless program; its port and token from the address it prints.
+// Its token and its state go to a folder of its own, removed with it: the
+// automation run here must not become the user's targets at the next start.
 struct Program {
+  QTemporaryDir home;
   QProcess process;
   quint16 port = 0;
   QString token;
   Program(const QString& panel, const QStringList& extra) {
+    if (!home.isValid()) {
+      std::fprintf(stderr, "remote_bench: cannot make a temporary folder: %s\n",
+                   home.errorString().toLocal8Bit().constData());
+      std::exit(1);
+    }
     process.setProgram(panel);
     process.setArguments(QStringList{"--headless", "--serve", "127.0.0.1:0"} + extra);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME",
-               QDir::tempPath() + "/remote-bench-" + QString::number(QCoreApplication::applicationPid()));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
     env.remove("DISPLAY");
     process.setProcessEnvironment(env);
     process.start();
@@ -178,7 +187,8 @@ struct Program {
 };
 
 int ticks(const QString& panel, int clients, int seconds) {
-  const QString trace = QDir::tempPath() + "/remote-bench-ticks.vcd";
+  const QTemporaryDir scratch;  // The trace, removed at the end.
+  const QString trace = scratch.filePath("ticks.vcd");
   Program program(panel, {"--trace", trace});
   std::vector<std::unique_ptr<QWebSocket>> sockets;
   long notifications = 0;

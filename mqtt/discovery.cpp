@@ -86,6 +86,10 @@ class Builder {
     config.insert("payload_available", "online");
     config.insert("payload_not_available", "offline");
     config.insert("qos", 1);
+    // Commands are events: the platform must not leave one retained on the
+    // broker, where it would come back at every start of the mount (which
+    // refuses it).
+    if (config.contains("command_topic")) config.insert("retain", false);
     messages_.push_back({std::string(kDiscoveryPrefix) + "/" + component + "/" + objectId + "/config",
                          QJsonDocument(config).toJson(QJsonDocument::Compact).toStdString()});
   }

@@ -121,6 +121,12 @@ void MqttClient::publishDue() {
 
 void MqttClient::connected() {
   for (const std::string& filter : CommandFilters(topics_)) connection_->subscribe(filter);
+  // A command left retained on the broker would otherwise come back at every
+  // (re)connect. Subscribed first, so that one still there reaches us and is
+  // answered and cleared on its own topic (set/ topics not known here
+  // included); then our own command topics are cleared outright. The broker
+  // sends us these empty messages back, and empty payloads are ignored.
+  for (const std::string& topic : CommandTopics(topics_)) connection_->publish({topic, "", true});
   connection_->publish({topics_.status(), "online", true});
   if (discovery_)
     for (const DiscoveryMessage& config : DiscoveryConfigs(topics_))

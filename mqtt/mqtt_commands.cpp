@@ -38,12 +38,28 @@ std::vector<std::string> CommandFilters(const MqttTopics& topics) {
   return {topics.click(), topics.type(), topics.stateGet(), topics.base + "set/+"};
 }
 
+std::vector<std::string> CommandTopics(const MqttTopics& topics) {
+  std::vector<std::string> concrete{topics.click(), topics.type(), topics.stateGet()};
+  for (const AxisField& axis : kAxisFields) concrete.push_back(topics.set(axis.field));
+  return concrete;
+}
+
 std::vector<MqttMessage> RunCommand(PanelAccess& panel, const MqttTopics& topics,
                                     const MqttMessage& message) {
   const std::string& payload = message.payload;
   const auto refuse = [&](const std::string& reason) {
     return std::vector<MqttMessage>{{topics.error(), RefusalJson(message.topic, reason), false}};
   };
+  if (payload.empty()) return {};
+  if (message.retain) {
+    const std::string reason = "the retained command on " + Quoted(message.topic) +
+                               " is not run: commands are events, and a retained one would run again at "
+                               "every start and reconnect of the panel. Publish commands without the "
+                               "retain flag; this one has been cleared from the broker";
+    // Cleared first with an empty retained message, so the broker does not
+    // hand it over again and the answer is given once.
+    return {{message.topic, "", true}, {topics.error(), RefusalJson(message.topic, reason), false}};
+  }
   if (payload.size() > kMaxCommandPayload)
     return refuse("payload of " + std::to_string(payload.size()) + " bytes is over the limit of " +
                   std::to_string(kMaxCommandPayload) + " bytes");

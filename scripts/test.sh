@@ -7,6 +7,8 @@
 #   4. the fuzz targets, a bounded run each (FUZZ_SECONDS, default 60);
 #   5. clang-tidy with the checked-in configuration.
 # scripts/test.sh --quick runs the first stage only.
+# Every ctest run below gives the tests a sentinel home and fails if anything
+# was written into it (tests/test_home.cmake): tests never touch the user's files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh

@@ -12,7 +12,8 @@ for tool in pulseaudio pactl parec sox; do
   fi
 done
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/run HOME=$work
+# The audio server's cookie and runtime files stay in this run's folder.
+export XDG_RUNTIME_DIR=$work/run HOME=$work XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 cleanup() {
   kill "$panel" "$recorder" 2>/dev/null

@@ -77,9 +77,9 @@ void BrokerWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* m
   watcher->received_.push_back(std::move(received));
 }
 
-void BrokerWatcher::publish(const std::string& topic, const std::string& payload) {
+void BrokerWatcher::publish(const std::string& topic, const std::string& payload, bool retain) {
   mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1,
-                    false);
+                    retain);
 }
 
 std::vector<Received> BrokerWatcher::all() const {

@@ -28,7 +28,8 @@ class BrokerWatcher {
   BrokerWatcher(const BrokerWatcher&) = delete;
   BrokerWatcher& operator=(const BrokerWatcher&) = delete;
 
-  void publish(const std::string& topic, const std::string& payload);
+  // QoS 1; `retain` asks the broker to keep it for later subscribers.
+  void publish(const std::string& topic, const std::string& payload, bool retain = false);
   std::vector<Received> all() const;
   std::vector<Received> on(const std::string& topic) const;
   std::optional<Received> last(const std::string& topic) const;

@@ -12,36 +12,12 @@
 #include "tests/mqtt/broker_watcher.h"
 #include "tests/mqtt/fake_panel.h"
 #include "tests/mqtt/test_broker.h"
+#include "tests/mqtt/test_mount.h"
 
 namespace {
 
-// One mount: the fake panel and its client, with the client's log lines kept.
-struct Mount {
-  Mount(std::vector<std::string> arguments) {
-    std::optional<MqttSettings> settings;
-    std::string error;
-    if (!TakeMqttOptions(arguments, settings, error) || !settings) throw std::runtime_error(error);
-    topics = std::make_unique<MqttTopics>(settings->id);
-    client =
-        MqttClient::Create(panel, *settings, error, [this](const std::string& line) { log.push_back(line); });
-    if (!client) throw std::runtime_error(error);
-    client->start();
-  }
-  std::string element(const std::string& name) const { return topics->element(name); }
-
-  FakePanel panel;
-  std::vector<std::string> log;
-  std::unique_ptr<MqttTopics> topics;
-  std::unique_ptr<MqttClient> client;
-};
-
 QJsonObject Json(const std::string& payload) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
-}
-
-bool Online(const BrokerWatcher& watcher, const Mount& mount) {
-  const auto status = watcher.last(mount.topics->status());
-  return status && status->payload == "online";
 }
 
 TEST(MqttBroker, DiscoveryConfigsAreRetainedAndDiscoveryCanBeTurnedOff) {
@@ -117,7 +93,6 @@ TEST(MqttBroker, BadPayloadsAreAnsweredOnErrorAndChangeNothing) {
   const Case cases[] = {
       {t.click(), "cmd_NOPE", "unknown element"},
       {t.click(), "txt_HA", "cannot be clicked"},
-      {t.click(), "", "unknown element"},
       {t.type(), "txt_HB=9", "bad JSON"},
       {t.type(), R"({"name": "txt_HB", "text": 9})", "must both be strings"},
       {t.type(), R"({"name": "txt_NOPE", "text": "9"})", "unknown element"},
@@ -130,6 +105,11 @@ TEST(MqttBroker, BadPayloadsAreAnsweredOnErrorAndChangeNothing) {
       {t.type(), "{\"name\": \"txt_HB\", \"text\": \"\xC3\"}", "not UTF-8"},
   };
   const auto before = mount.panel.panel();
+  // An empty payload is how a retained message is cleared (the mount clears
+  // its own command topics at each connect and gets those back): nothing to
+  // do and nothing to answer. The refusal that follows is the first answer.
+  for (const std::string& topic : {t.click(), t.type(), t.stateGet(), t.set("txt_command_v"), t.set("x")})
+    watcher.publish(topic, "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topic + " " + c.payload.substr(0, 40));
     const std::size_t errors = watcher.on(t.error()).size();
@@ -140,6 +120,7 @@ TEST(MqttBroker, BadPayloadsAreAnsweredOnErrorAndChangeNothing) {
     EXPECT_NE(answer.value("reason").toString().toStdString().find(c.reason), std::string::npos)
         << answer.value("reason").toString().toStdString();
   }
+  EXPECT_EQ(watcher.on(t.error()).size(), std::size(cases));
   RunEventsFor(0.3);
   const auto after = mount.panel.panel();
   ASSERT_EQ(before.size(), after.size());
@@ -229,9 +210,9 @@ TEST(MqttBroker, AFatalErrorIsPublishedAndTheMountGoesOffline) {
   EXPECT_NE(fatal.value("message").toString().indexOf("Cannot write"), -1);
   // The clean disconnect, not the will: the broker saw a DISCONNECT (it logs
   // that after it has passed the last message on, so wait for the line).
-  EXPECT_TRUE(watcher.waitFor(
-      [&] { return broker.log().find("Client stepper-panel-m1 disconnected.") != std::string::npos; }))
-      << broker.log();
+  EXPECT_TRUE(watcher.waitFor([&] {
+    return broker.log().find("Client stepper-panel-m1 disconnected.") != std::string::npos;
+  })) << broker.log();
 }
 
 TEST(MqttBroker, AWrongPasswordIsReportedOnceWithoutHammeringTheBroker) {

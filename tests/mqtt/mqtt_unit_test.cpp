@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "mqtt/discovery.h"
 #include "mqtt/mqtt_client.h"
+#include "mqtt/mqtt_commands.h"
 #include "mqtt/mqtt_settings.h"
 #include "mqtt/payloads.h"
 #include "mqtt/update_coalescer.h"
@@ -313,6 +315,31 @@ TEST(MqttDiscovery, EveryConfigFollowsTheSchemaAndPointsAtRealElements) {
   }
   EXPECT_EQ(components,
             (std::map<std::string, int>{{"binary_sensor", 1}, {"button", 15}, {"number", 2}, {"sensor", 4}}));
+}
+
+TEST(MqttDiscovery, EveryCommandTopicIsPublishedWithoutRetainAndClearedAtConnect) {
+  // A platform that published its commands retained would leave them on the
+  // broker, to come back at every start of the mount.
+  const MqttTopics topics("m1");
+  const auto cleared = CommandTopics(topics);
+  int commanding = 0;
+  for (const DiscoveryMessage& message : DiscoveryConfigs(topics)) {
+    SCOPED_TRACE(message.topic);
+    const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object();
+    if (!config.contains("command_topic")) {
+      EXPECT_FALSE(config.contains("retain"));
+      continue;
+    }
+    ++commanding;
+    ASSERT_TRUE(config.value("retain").isBool());
+    EXPECT_FALSE(config.value("retain").toBool());
+    // Each topic a platform sends commands to is one the mount clears of
+    // retained messages at each connect.
+    EXPECT_NE(
+        std::find(cleared.begin(), cleared.end(), config.value("command_topic").toString().toStdString()),
+        cleared.end());
+  }
+  EXPECT_EQ(commanding, 17);  // The buttons and the two numbers.
 }
 
 }  // namespace
