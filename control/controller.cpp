@@ -1,10 +1,12 @@
 #include "control/controller.h"
 
+#include <algorithm>
 #include <string>
 
 #include "control/panel_texts.h"
 #include "model/clock_text.h"
 #include "model/conversions.h"
+#include "model/profile_captions.h"
 #include "model/program_error.h"
 
 namespace {
@@ -28,6 +30,10 @@ Controller::Controller(const Platform& platform, const MountProfile* profile)
       stepIntervalText_(NumberText(panel_.stepTimer.interval())) {
   if (profile == nullptr || MovesLikeThePanelItself(*profile)) return;
   profile_ = *profile;
+  // The Step Rate field shows the step period at the fastest axis's top speed.
+  const double fastest = std::max(profile_->horizontal.stepsOf(profile_->horizontal.maxSpeed),
+                                  profile_->vertical.stepsOf(profile_->vertical.maxSpeed));
+  stepIntervalText_ = ShortNumber(1000 / fastest);
   horizontal_.useProfile(profile_->horizontal);
   vertical_.useProfile(profile_->vertical);
   motion_ = std::make_unique<ProfileMotion>(*profile_, horizontal_, vertical_);

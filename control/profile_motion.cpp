@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-// Later than this, a step is not made up for: the axis sets off again.
-constexpr std::chrono::microseconds kCatchUpLimit{20000};
-}  // namespace
-
 StepPlanner::Limits ProfileMotion::LimitsOf(const AxisProfile& axis) {
   return {axis.stepsOf(axis.maxSpeed), axis.stepsOf(axis.acceleration), axis.stepsOf(axis.startSpeed)};
 }

@@ -11,6 +11,9 @@
 
 class ProfileMotion {
  public:
+  // Later than this, a step is not made up for: the axis sets off again.
+  static constexpr std::chrono::microseconds kCatchUpLimit{20000};
+
   // `profile` and both axes must outlive this.
   ProfileMotion(const MountProfile& profile, Axis& horizontal, Axis& vertical);
 

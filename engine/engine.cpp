@@ -216,12 +216,17 @@ std::optional<timespec> Engine::untilNextStep() const {
 }
 
 void Engine::motionSteps() {
-  const auto due = controller_->nextMotionStep();
-  if (!due) return;
-  const auto now = clock_.sinceStart();
-  if (now < *due) return;
-  if (stepLateness_.size() < stepLateness_.capacity()) stepLateness_.push_back(float((now - *due).count()));
-  guarded([this, now] { access_->motionTick(now); });
+  // One step at a time, each as close to its time as the clock allows, and
+  // each one's lateness noted. A step far behind (the thread was held up) is
+  // run with the clock's time, which sets its axis off again rather than
+  // catching up in a burst.
+  for (auto due = controller_->nextMotionStep(); due && !finished_; due = controller_->nextMotionStep()) {
+    const auto now = clock_.sinceStart();
+    if (now < *due) return;
+    if (stepLateness_.size() < stepLateness_.capacity()) stepLateness_.push_back(float((now - *due).count()));
+    const auto until = now - *due > ProfileMotion::kCatchUpLimit ? now : *due;
+    guarded([this, until] { access_->motionTick(until); });
+  }
 }
 
 void Engine::statusTick() {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "model/layout_table.h"
+#include "model/profile_captions.h"
 #include "window/caption_widget.h"
 #include "window/colours.h"
 #include "window/frame_widget.h"
@@ -45,7 +46,8 @@ QFont PanelFont(char letter) {
   return font;
 }
 
-PanelWindow::PanelWindow(PanelAccess& panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+PanelWindow::PanelWindow(PanelAccess& panel, QWidget* parent, const MountProfile* profile)
+    : QWidget(parent), panel_(panel), profile_(profile) {
   setWindowTitle(qt(kWindowCaption));
   setFixedSize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
   setFont(PanelFont('A'));
@@ -150,8 +152,9 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
     case LayoutKind::Caption: {
       const auto placement = item.flags & layout_flag::kCentred ? CaptionWidget::Placement::Centred
                                                                 : CaptionWidget::Placement::Left;
-      auto* caption = new CaptionWidget(parent, qt(item.text).replace("&&", "&"), placement,
-                                        item.flags & layout_flag::kBorder);
+      auto* caption =
+          new CaptionWidget(parent, QString::fromStdString(CaptionText(item, profile_)).replace("&&", "&"),
+                            placement, item.flags & layout_flag::kBorder);
       caption->setColours(item.flags & layout_flag::kTransparent ? QColor() : ResolveColour(item.back),
                           ResolveColour(item.fore));
       return caption;

@@ -8,11 +8,14 @@
 #include <unordered_map>
 
 #include "control/panel_access.h"
+#include "model/mount_profile.h"
 
 class PanelWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit PanelWindow(PanelAccess& panel, QWidget* parent = nullptr);
+  // `profile` (null: none; must outlive the window) names the motors in the
+  // captions that describe them.
+  explicit PanelWindow(PanelAccess& panel, QWidget* parent = nullptr, const MountProfile* profile = nullptr);
   ~PanelWindow() override;
 
   // The widget of a layout item (model element or static item), or null.
@@ -40,6 +43,7 @@ class PanelWindow : public QWidget {
   QWidget* makeWidget(const struct LayoutItem& item, QWidget* parent);
 
   PanelAccess& panel_;
+  const MountProfile* profile_;
   int subscription_ = 0;
   std::unordered_map<std::string_view, QWidget*> widgets_;
   bool closedByProgram_ = false;
