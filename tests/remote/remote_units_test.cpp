@@ -197,7 +197,8 @@ TEST_F(DispatcherTest, EveryMethod) {
   EXPECT_EQ(access.calls, expected);
 
   // The positions are trusted until the program says otherwise.
-  EXPECT_FALSE(result(R"({"jsonrpc":"2.0","method":"notices","id":9})").toObject()["positionsEstimated"].toBool());
+  EXPECT_FALSE(
+      result(R"({"jsonrpc":"2.0","method":"notices","id":9})").toObject()["positionsEstimated"].toBool());
   dispatcher.setEstimateNotice("The last run ended during a move: check the mount.");
   const QJsonObject notices = result(R"({"jsonrpc":"2.0","method":"notices","id":10})").toObject();
   EXPECT_TRUE(notices["positionsEstimated"].toBool());
