@@ -1,9 +1,9 @@
 // The remote server against clients that misbehave on purpose, over real
 // sockets on 127.0.0.1: what one client can make it hold stays bounded,
 // refusals cost the client, a WebSocket without the token is answered
-// nothing before it, and connections are given back.
-// (tests/remote/remote_flood_test.cpp floods the real program and measures
-// its memory.)
+// nothing before it, connections are given back, and a request's length is
+// read one way only. (tests/remote/remote_flood_test.cpp floods the real
+// program and measures its memory.)
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -208,6 +208,19 @@ TEST_F(RemoteServerTest, WebSocketsGiveTheirConnectionBack) {
     EXPECT_TRUE(WaitUntil([&] { return server->connectionCount() == 0; }, 3000)) << "round " << round;
   }
   EXPECT_EQ(RawRequest(port, get("/")).status, 200);
+}
+
+TEST_F(RemoteServerTest, ContentLengthIsAPlainNumberOrTheConnectionCloses) {
+  start();
+  // What follows the head would run as a second request were the length read as 0.
+  const std::string smuggled = get("/api/rpc", bearer);
+  for (const std::string length : {"", "+5", "-1", "0x5", "5 5"}) {
+    const std::string request =
+        "POST /api/rpc HTTP/1.1\r\n" + host() + bearer + "Content-Length: " + length + "\r\n\r\n" + smuggled;
+    const Exchange exchange = Pipelined(port, request, 1);
+    EXPECT_EQ(exchange.statuses, std::vector<int>{400}) << "Content-Length: " << length;
+    EXPECT_TRUE(exchange.closed) << "Content-Length: " << length;
+  }
 }
 
 }  // namespace

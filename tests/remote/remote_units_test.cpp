@@ -87,6 +87,42 @@ TEST(HttpHead, RefusesWhatItDoesNotSpeak) {
             HttpHeadResult::Outcome::NeedMore);
 }
 
+// A length the reader takes differently from a proxy in front lets a body
+// run as a second request: only plain decimal digits are a length.
+TEST(HttpHead, ContentLengthIsPlainDecimalDigits) {
+  const struct {
+    std::string value;  // The Content-Length header lines' values.
+    int status;         // 0: read, with `length`.
+    std::size_t length;
+  } cases[] = {
+      {"", 400, 0},
+      {"  ", 400, 0},
+      {"+5", 400, 0},
+      {"-1", 400, 0},
+      {"0x10", 400, 0},
+      {"1e3", 400, 0},
+      {"5 5", 400, 0},
+      {"5,5", 400, 0},
+      {"\xef\xbc\x95", 400, 0},  // A fullwidth 5.
+      {"5\r\nContent-Length: 6", 400, 0},
+      {"5\r\nContent-Length: 5", 400, 0},
+      {"0", 0, 0},
+      {"007", 0, 7},
+      {"65536", 0, 65536},
+  };
+  for (const auto& c : cases) {
+    const HttpHeadResult result =
+        ReadHttpHead("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: " + c.value + "\r\n\r\n", 8192, 65536);
+    if (c.status != 0) {
+      EXPECT_EQ(result.outcome, HttpHeadResult::Outcome::Refused) << c.value;
+      EXPECT_EQ(result.status, c.status) << c.value;
+    } else {
+      ASSERT_EQ(result.outcome, HttpHeadResult::Outcome::Complete) << c.value;
+      EXPECT_EQ(result.head.contentLength, c.length) << c.value;
+    }
+  }
+}
+
 class TokenFileTest : public ::testing::Test {
  protected:
   std::filesystem::path dir =
