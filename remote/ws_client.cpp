@@ -96,30 +96,34 @@ void WsClient::received(const QString& message) {
 // {"jsonrpc":"2.0","method":"auth","params":{"token":"..."},"id":N}. The
 // token is never echoed, whatever is wrong with the message.
 bool WsClient::authenticate(const QString& message) {
-  const QJsonObject call = QJsonDocument::fromJson(message.toUtf8()).object();
+  const QByteArray text = message.toUtf8();
+  const QJsonObject call = QJsonDocument::fromJson(text).object();
+  // The id as written, for the answer; null when the message is not one
+  // call or its id is not a string, a number or null.
+  const QJsonValue idValue = call.value("id");
+  std::string id = "null";
+  if (idValue.isString() || idValue.isDouble()) {
+    const std::vector<RawCallId> raw = RawCallIds(std::string_view(text.constData(), text.size()));
+    id = IdText(idValue, raw.size() == 1 ? raw[0] : RawCallId());
+  }
   if (call.value("method").toString() != "auth") {
     if (authenticated_) return false;
     sendNow(RpcDispatcher::ErrorText(rpc_error::kNotAuthorized,
-                                     "not authorized: the first message must be auth with the token",
-                                     call.value("id")));
+                                     "not authorized: the first message must be auth with the token", id));
     socket_->close(kNotAuthorized, "not authorized");
     return true;
   }
   const std::string offered = call.value("params").toObject().value("token").toString().toStdString();
   if (!server_.tokenMatches(offered)) {
-    sendNow(RpcDispatcher::ErrorText(rpc_error::kNotAuthorized, "not authorized: the token does not match",
-                                     call.value("id")));
+    sendNow(
+        RpcDispatcher::ErrorText(rpc_error::kNotAuthorized, "not authorized: the token does not match", id));
     socket_->close(kNotAuthorized, "not authorized");
     return true;
   }
   authenticated_ = true;
   if (gate_) gate_->setAuthenticated();
   auth_.stop();
-  QJsonObject response;
-  response["jsonrpc"] = "2.0";
-  response["result"] = true;
-  response["id"] = call.value("id");
-  sendNow(QJsonDocument(response).toJson(QJsonDocument::Compact).toStdString());
+  sendNow(RpcDispatcher::ResultText(true, id));
   return true;
 }
 

@@ -1,9 +1,10 @@
 // The remote server against clients that misbehave on purpose, over real
 // sockets on 127.0.0.1: what one client can make it hold stays bounded,
 // refusals cost the client, a WebSocket without the token is answered
-// nothing before it, connections are given back, and a request's length is
-// read one way only. (tests/remote/remote_flood_test.cpp floods the real
-// program and measures its memory.)
+// nothing before it, connections are given back, a request's length is
+// read one way only, and ids come back as sent.
+// (tests/remote/remote_flood_test.cpp floods the real program and measures
+// its memory.)
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -221,6 +222,25 @@ TEST_F(RemoteServerTest, ContentLengthIsAPlainNumberOrTheConnectionCloses) {
     EXPECT_EQ(exchange.statuses, std::vector<int>{400}) << "Content-Length: " << length;
     EXPECT_TRUE(exchange.closed) << "Content-Length: " << length;
   }
+}
+
+TEST_F(RemoteServerTest, IdsComeBackAsSent) {
+  start();
+  const std::string big = "12345678901234567890";
+  const RawResponse http =
+      RawRequest(port, post(R"({"jsonrpc":"2.0","method":"panel","id":)" + big + "}", bearer));
+  EXPECT_TRUE(http.body.starts_with(R"({"id":)" + big + ",")) << http.body.substr(0, 60);
+
+  RawWebSocket ws;
+  ASSERT_TRUE(ws.open(port, ""));
+  ws.send(ClientFrame(ws_opcode::kText,
+                      QByteArray::fromStdString(R"({"jsonrpc":"2.0","method":"auth","params":{"token":")" +
+                                                kToken + R"("},"id":98765432109876543210})")));
+  ws.send(ClientFrame(ws_opcode::kText,
+                      QByteArray::fromStdString(R"({"jsonrpc":"2.0","method":"panel","id":-)" + big + "}")));
+  EXPECT_TRUE(
+      WaitUntil([&] { return ws.received().contains(QByteArray::fromStdString("{\"id\":-" + big + ",")); }));
+  EXPECT_TRUE(ws.received().contains(R"({"id":98765432109876543210,"jsonrpc":"2.0","result":true})"));
 }
 
 }  // namespace
