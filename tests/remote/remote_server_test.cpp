@@ -128,12 +128,16 @@ TEST_F(RemoteServerTest, ErrorsNeverCloseTheWebSocket) {
       {R"({"jsonrpc":"2.0","id":5})", rpc_error::kInvalidRequest},
       {R"({"jsonrpc":"2.0","method":"fly","id":5})", rpc_error::kUnknownMethod},
       {R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_Z"},"id":5})", rpc_error::kInvalidParams},
+      // Near the largest message, which the socket must still hold whole.
+      {R"({"jsonrpc":"2.0","method":"fly","pad":")" + QString(65000, 'x') + R"(","id":5})",
+       rpc_error::kUnknownMethod},
   };
   for (const auto& c : cases) {
     peer->messages.clear();
     peer->socket.sendTextMessage(c.message);
-    ASSERT_TRUE(WaitUntil([&] { return !peer->messages.empty(); })) << c.message.toStdString();
-    EXPECT_EQ(peer->messages.back().value("error")["code"].toInt(), c.code) << c.message.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !peer->messages.empty(); })) << c.message.left(80).toStdString();
+    EXPECT_EQ(peer->messages.back().value("error")["code"].toInt(), c.code)
+        << c.message.left(80).toStdString();
   }
   EXPECT_EQ(peer->call("show", {{"name", "cmd_B"}}).value("result")["caption"].toString(), "Target B");
 }
