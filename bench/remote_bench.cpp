@@ -158,8 +158,11 @@ struct Program {
     process.setProgram(panel);
     process.setArguments(QStringList{"--headless", "--serve", "127.0.0.1:0"} + extra);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME",
-               QDir::tempPath() + "/remote-bench-" + QString::number(QCoreApplication::applicationPid()));
+    // Its token and its saved state in folders of its own, never the user's.
+    const QString own =
+        QDir::tempPath() + "/remote-bench-" + QString::number(QCoreApplication::applicationPid());
+    env.insert("XDG_CONFIG_HOME", own + "/config");
+    env.insert("XDG_STATE_HOME", own + "/state");
     env.remove("DISPLAY");
     process.setProcessEnvironment(env);
     process.start();
