@@ -4,9 +4,11 @@
 //   remote_bench ticks PANEL CLIENTS SECONDS
 //                                  step-tick deviation of the headless program with CLIENTS subscribers
 //   remote_bench idle PANEL SECONDS   the headless server's CPU while nobody calls
+//   remote_bench flood PANEL SECONDS CONNECTIONS
+//                                  the headless server's memory while clients that never read flood it
 // The first two run the server in this process on the headless rig (its
 // limits raised so the server, not the rate limit, is measured); the last
-// two run the program itself on 127.0.0.1.
+// three run the program itself on 127.0.0.1.
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +32,7 @@
 
 #include "control/headless_rig.h"
 #include "remote/remote_server.h"
+#include "tests/remote/remote_flood.h"
 
 namespace {
 const std::string kToken(64, 'b');
@@ -262,6 +265,23 @@ int idle(const QString& panel, int seconds) {
       100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds);
   return 0;
 }
+// Each flood against a fresh program: its memory before, at the peak and
+// after, beside the ceiling the server's limits promise.
+int flood(const QString& panel, int seconds, int connections) {
+  std::printf("remote: the server's memory ceiling (docs/api.md): %.1f MiB above its own\n",
+              static_cast<double>(RemoteSettings{}.memoryCeiling()) / (1024.0 * 1024.0));
+  for (const FloodCase& kind : kFloodCases) {
+    ServerProgram server(panel);
+    if (!server.started()) {
+      std::fprintf(stderr, "remote_bench: the program did not start: %s\n", qPrintable(server.diagnostics()));
+      return 1;
+    }
+    const FloodFigures figures = RunFlood(server, kind, connections, seconds * 1000);
+    std::printf("remote: %d s flood over %d connections, %s\n", seconds, connections,
+                Describe(kind, figures).c_str());
+  }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,8 +292,10 @@ int main(int argc, char** argv) {
   if (mode == "calls") return calls(args.value(2, "3").toInt());
   if (mode == "ticks") return ticks(args.value(2), args.value(3, "0").toInt(), args.value(4, "20").toInt());
   if (mode == "idle") return idle(args.value(2), args.value(3, "10").toInt());
+  if (mode == "flood") return flood(args.value(2), args.value(3, "30").toInt(), args.value(4, "60").toInt());
   std::fprintf(
       stderr,
-      "usage: remote_bench latency N | calls SECONDS | ticks PANEL CLIENTS SECONDS | idle PANEL SECONDS\n");
+      "usage: remote_bench latency N | calls SECONDS | ticks PANEL CLIENTS SECONDS | idle PANEL SECONDS | "
+      "flood PANEL SECONDS CONNECTIONS\n");
   return 2;
 }

@@ -21,6 +21,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, RemoteServer& server)
     if (inCall_ == 0) socket_->abort();
   });
   connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
+  connect(socket_, &QTcpSocket::bytesWritten, this, &HttpConnection::drained);
   connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::gone);
   connect(socket_, &QTcpSocket::errorOccurred, this, [this] {
     if (socket_->state() == QAbstractSocket::UnconnectedState) gone();
@@ -28,6 +29,8 @@ HttpConnection::HttpConnection(QTcpSocket* socket, RemoteServer& server)
   idle_.start();
   if (socket_->bytesAvailable() > 0) readRequests();
 }
+
+qint64 HttpConnection::backlog() const { return closed_ ? 0 : socket_->bytesToWrite(); }
 
 void HttpConnection::gone() {
   if (closed_ && inCall_ > 0) return;
@@ -40,6 +43,12 @@ void HttpConnection::gone() {
 void HttpConnection::readRequests() {
   const RemoteSettings& settings = server_.settings();
   while (!closed_ && inCall_ == 0 && socket_->bytesAvailable() > 0) {
+    // A client that does not read its answers is read no further until it
+    // does: what it sends meanwhile waits in its own socket, not here.
+    if (socket_->bytesToWrite() >= settings.maxUnsent) {
+      waitingForDrain_ = true;
+      return;
+    }
     const QByteArray buffered = socket_->peek(static_cast<qint64>(settings.maxHead));
     const HttpHeadResult result =
         ReadHttpHead(std::string_view(buffered.constData(), static_cast<std::size_t>(buffered.size())),
@@ -55,6 +64,7 @@ void HttpConnection::readRequests() {
     if (head.wantsWebSocket() && head.path == "/api/ws") {
       HttpResponse refusal;
       if (upgradeChecked(head, refusal)) return;
+      chargeRefusal(refusal);
       send(refusal);
       return;
     }
@@ -74,9 +84,26 @@ bool HttpConnection::answer(const HttpRequestHead& head, const std::string& body
     deleteLater();
     return false;
   }
+  if (response.status >= 400) chargeRefusal(response);
   response.close = response.close || !head.keepAlive();
   send(response);
   return !response.close;
+}
+
+// A refusal takes from the connection's allowance as a call does (a 429 is
+// the allowance's own answer), and one without the token gets only a few:
+// refusals are cheap to ask for, and each is an answer the server holds
+// until the client takes it.
+void HttpConnection::chargeRefusal(HttpResponse& refusal) {
+  const bool spent = refusal.status != 429 && !limiter_.take();
+  if (!authenticated_) ++refusals_;
+  if (spent || refusals_ >= server_.settings().refusalsWithoutToken) refusal.close = true;
+}
+
+void HttpConnection::drained() {
+  if (!waitingForDrain_ || socket_->bytesToWrite() > server_.settings().maxUnsent / 2) return;
+  waitingForDrain_ = false;
+  readRequests();
 }
 
 HttpResponse HttpConnection::route(const HttpRequestHead& head, const std::string& body) {
@@ -94,9 +121,10 @@ HttpResponse HttpConnection::route(const HttpRequestHead& head, const std::strin
     refusal.extraHeaders = "Allow: GET\r\n";
     return refusal;
   }
+  auto file = StaticFile(head.path);
+  if (!file) return ErrorResponse(404, "nothing is served at that path");
   if (!limiter_.take()) return ErrorResponse(429, "too many requests on this connection; slow down");
-  if (auto file = StaticFile(head.path)) return *file;
-  return ErrorResponse(404, "nothing is served at that path");
+  return *file;
 }
 
 HttpResponse HttpConnection::rpc(const HttpRequestHead& head, const std::string& body) {
@@ -111,6 +139,7 @@ HttpResponse HttpConnection::rpc(const HttpRequestHead& head, const std::string&
     refusal.extraHeaders = "WWW-Authenticate: Bearer realm=\"stepper-panel\"\r\n";
     return refusal;
   }
+  authenticated_ = true;
   HttpResponse response;
   response.body = server_.dispatcher().handle(body, *this);
   if (response.body.empty())
@@ -139,6 +168,9 @@ bool HttpConnection::upgradeChecked(const HttpRequestHead& head, HttpResponse& r
     const bool authenticated = !offered.empty() && server_.tokenMatches(offered);
     if (!offered.empty() && !authenticated) {
       refusal = ErrorResponse(401, "the token does not match");
+    } else if (socket_->bytesAvailable() > static_cast<qint64>(head.headLength)) {
+      // A client waits for the 101 before it sends a frame.
+      refusal = ErrorResponse(400, "WebSocket frames came before the upgrade was answered");
     } else {
       idle_.stop();
       disconnect(socket_, nullptr, this, nullptr);
@@ -146,7 +178,7 @@ bool HttpConnection::upgradeChecked(const HttpRequestHead& head, HttpResponse& r
       socket->setParent(nullptr);
       closed_ = true;
       deleteLater();
-      server_.upgrade(socket, authenticated);
+      server_.upgrade(socket, authenticated, static_cast<qint64>(head.headLength));
       return true;
     }
   }
@@ -158,8 +190,8 @@ void HttpConnection::send(const HttpResponse& response) {
   socket_->write(QByteArray::fromStdString(Serialize(response)));
   if (response.close)
     closeWhenSent();
-  else
-    idle_.start();
+  else if (response.status < 400)
+    idle_.start();  // A refusal is no sign of a client worth keeping.
 }
 
 void HttpConnection::closeWhenSent() {

@@ -19,6 +19,8 @@ class HttpConnection : public QObject, private RpcChannel {
  public:
   // Takes ownership of `socket`.
   HttpConnection(QTcpSocket* socket, RemoteServer& server);
+  // Bytes answered and not yet taken by the client.
+  qint64 backlog() const;
 
  private:
   void readRequests();
@@ -28,7 +30,11 @@ class HttpConnection : public QObject, private RpcChannel {
   HttpResponse rpc(const HttpRequestHead& head, const std::string& body);
   // Checks an upgrade; hands the socket on and returns true when it passes.
   bool upgradeChecked(const HttpRequestHead& head, HttpResponse& refusal);
+  // Charges a refusal to the client; sets its `close` once the client has
+  // spent what it may.
+  void chargeRefusal(HttpResponse& refusal);
   void send(const HttpResponse& response);
+  void drained();
   void closeWhenSent();
   void gone();
 
@@ -40,6 +46,9 @@ class HttpConnection : public QObject, private RpcChannel {
   RemoteServer& server_;
   QTimer idle_;
   RateLimiter limiter_;
-  int inCall_ = 0;       // Depth of requests being answered (a click runs events).
-  bool closed_ = false;  // The peer went or the connection was closed.
+  int inCall_ = 0;                // Depth of requests being answered (a click runs events).
+  bool closed_ = false;           // The peer went or the connection was closed.
+  bool authenticated_ = false;    // A call on it carried the token.
+  int refusals_ = 0;              // Refusals answered while not authenticated.
+  bool waitingForDrain_ = false;  // Not read until the client takes its answers.
 };

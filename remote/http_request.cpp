@@ -161,10 +161,14 @@ HttpHeadResult ReadHttpHead(std::string_view bytes, std::size_t maxHead, std::si
   }
   if (head.headers.count("transfer-encoding") != 0)
     return refuse(501, "chunked bodies are not accepted; send a Content-Length");
-  const std::string length = head.header("content-length");
-  if (!length.empty()) {
-    if (length.size() > 12 || !std::all_of(length.begin(), length.end(), ::isdigit))
-      return refuse(400, "the Content-Length is not a number");
+  // Present means a plain decimal count: an empty, signed or otherwise
+  // written length is refused, never read as 0 (the body would then be read
+  // as the next request, and a proxy in front might have framed it apart).
+  if (head.headers.count("content-length") != 0) {
+    const std::string& length = head.headers["content-length"];
+    const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    if (length.empty() || length.size() > 12 || !std::all_of(length.begin(), length.end(), digit))
+      return refuse(400, "the Content-Length must be a decimal number of bytes");
     head.contentLength = std::stoull(length);
     if (head.contentLength > maxBody)
       return refuse(413, "the request body is larger than " + std::to_string(maxBody) + " bytes");

@@ -6,11 +6,13 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <algorithm>
+#include <memory>
 
 #include "remote/http_connection.h"
 #include "remote/panel_json.h"
 #include "remote/token_file.h"
 #include "remote/ws_client.h"
+#include "remote/ws_input_gate.h"
 
 namespace {
 QString peerKey(const QHostAddress& address, quint16 port) {
@@ -37,6 +39,23 @@ bool splitHost(const std::string& host, std::string& name, int& port) {
   port = std::stoi(rest.substr(1));
   return !name.empty();
 }
+
+// Counts one connection for as long as its TCP socket lives, whoever owns
+// the socket by then. A child rather than a connection to destroyed(): a
+// WebSocket disconnects every signal of the socket it was made from.
+class ConnectionTicket : public QObject {
+ public:
+  ConnectionTicket(QTcpSocket* socket, std::shared_ptr<int> count)
+      : QObject(socket), count_(std::move(count)) {
+    ++*count_;
+  }
+  ~ConnectionTicket() override { --*count_; }
+  ConnectionTicket(const ConnectionTicket&) = delete;
+  ConnectionTicket& operator=(const ConnectionTicket&) = delete;
+
+ private:
+  std::shared_ptr<int> count_;
+};
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -94,6 +113,8 @@ qint64 RemoteServer::largestBacklog() const {
   qint64 largest = 0;
   for (const QPointer<WsClient>& client : clients_)
     if (!client.isNull()) largest = std::max(largest, client->backlog());
+  for (const HttpConnection* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly))
+    largest = std::max(largest, connection->backlog());
   return largest;
 }
 
@@ -127,22 +148,26 @@ bool RemoteServer::originAllowed(const std::string& origin, const std::string& h
 
 void RemoteServer::accept() {
   while (QTcpSocket* socket = listener_.nextPendingConnection()) {
-    if (connections_ >= settings_.maxConnections) {
+    if (*connections_ >= settings_.maxConnections) {
       socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       socket->disconnectFromHost();
       connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
       continue;
     }
     // The count follows the TCP socket, through a WebSocket upgrade too.
-    ++connections_;
-    connect(socket, &QObject::destroyed, this, [this] { --connections_; });
+    new ConnectionTicket(socket, connections_);
     new HttpConnection(socket, *this);
   }
 }
 
-void RemoteServer::upgrade(QTcpSocket* socket, bool authenticated) {
-  pendingUpgrades_[peerKey(socket->peerAddress(), socket->peerPort())] = authenticated;
-  socket->setReadBufferSize(0);
+void RemoteServer::upgrade(QTcpSocket* socket, bool authenticated, qint64 headLength) {
+  // Handshakes that failed leave their entries behind, gates gone.
+  std::erase_if(pendingUpgrades_, [](const auto& entry) { return entry.second.isNull(); });
+  // Nothing past the request is read before the handshake has answered it:
+  // the first frame is read once the gate and the client are in place.
+  socket->setReadBufferSize(headLength);
+  pendingUpgrades_[peerKey(socket->peerAddress(), socket->peerPort())] =
+      new WsInputGate(socket, authenticated, settings_.maxUnsent);
   webSockets_.handleConnection(socket);
 }
 
@@ -150,13 +175,13 @@ void RemoteServer::adoptWebSocket() {
   while (QWebSocket* raw = webSockets_.nextPendingConnection()) {
     std::unique_ptr<QWebSocket> socket(raw);
     const auto pending = pendingUpgrades_.find(peerKey(socket->peerAddress(), socket->peerPort()));
-    if (pending == pendingUpgrades_.end()) {
+    if (pending == pendingUpgrades_.end() || pending->second.isNull()) {
       socket->abort();  // Not one this server checked: never expected, refused anyway.
       continue;
     }
-    const bool authenticated = pending->second;
+    WsInputGate* gate = pending->second.data();
     pendingUpgrades_.erase(pending);
-    clients_.emplace_back(new WsClient(std::move(socket), authenticated, *this));
+    clients_.emplace_back(new WsClient(std::move(socket), *gate, *this));
   }
 }
 

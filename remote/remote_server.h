@@ -14,6 +14,7 @@
 #include <QWebSocketServer>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "remote/rpc_dispatcher.h"
 
 class WsClient;
+class WsInputGate;
 
 class RemoteServer : public QObject {
   Q_OBJECT
@@ -37,9 +39,9 @@ class RemoteServer : public QObject {
   bool isLoopback() const { return settings_.address.isLoopback(); }
   // The page's address with the token in its fragment, for the operator.
   QString panelUrl() const;
-  int connectionCount() const { return connections_; }
+  int connectionCount() const { return *connections_; }
   int webSocketCount() const;
-  // The most bytes waiting to be written to any one WebSocket client.
+  // The most bytes waiting to be written to any one client, HTTP or WebSocket.
   qint64 largestBacklog() const;
   // Writes out what every client still has queued, waiting at most `limit`:
   // before the program ends after a fatal error.
@@ -55,9 +57,9 @@ class RemoteServer : public QObject {
   // request's Host names it, or one given with --allow-origin.
   bool originAllowed(const std::string& origin, const std::string& host) const;
   bool tokenMatches(std::string_view offered) const;
-  // Hands a checked upgrade request, still unread in `socket`, to the
-  // WebSocket handshake.
-  void upgrade(QTcpSocket* socket, bool authenticated);
+  // Hands a checked upgrade request, the first `headLength` bytes still
+  // unread in `socket` and nothing after them, to the WebSocket handshake.
+  void upgrade(QTcpSocket* socket, bool authenticated, qint64 headLength);
   void clientGone(WsClient* client);
 
  private:
@@ -70,8 +72,10 @@ class RemoteServer : public QObject {
   RpcDispatcher dispatcher_;
   QTcpServer listener_;
   QWebSocketServer webSockets_;
-  std::map<QString, bool> pendingUpgrades_;  // "address port" -> authenticated by its request.
+  std::map<QString, QPointer<WsInputGate>> pendingUpgrades_;  // By "address port".
   std::vector<QPointer<WsClient>> clients_;
-  int connections_ = 0;
+  // Shared with each connection's ticket, which may outlive the server's
+  // members while the server's children are deleted.
+  std::shared_ptr<int> connections_ = std::make_shared<int>(0);
   int subscription_ = -1;
 };

@@ -20,11 +20,34 @@ struct RemoteSettings {
   int maxConnections = 64;                             // TCP connections at once, WebSockets included.
   double callsPerSecond = 30;                          // Per connection, refilled continuously...
   double callBurst = 60;                               // ...up to this many at once.
-  std::chrono::milliseconds idleTimeout{30000};        // HTTP: no complete request for this long.
+  std::chrono::milliseconds idleTimeout{30000};        // HTTP: no answer but refusals for this long.
   std::chrono::milliseconds authTimeout{10000};        // WebSocket: the token must come within this.
   std::chrono::milliseconds pingInterval{20000};       // WebSocket: pings to a quiet client...
-  std::chrono::milliseconds socketIdleTimeout{60000};  // ...which must answer something within this.
+  std::chrono::milliseconds socketIdleTimeout{60000};  // ...closed with no message nor pong within this.
   qint64 sendBufferLimit = qint64{256} * 1024;  // Bytes queued to one client before its notifications merge.
+
+  // What one client can make the server hold is bounded, whatever it sends
+  // and however slowly it reads; so is the whole server (memoryCeiling()).
+  // Bytes written to one client and not yet taken by it: answers,
+  // notifications and the pongs to its pings. Over this an HTTP connection
+  // is read no further until its answers drain, and a WebSocket is closed.
+  qint64 maxUnsent = qint64{512} * 1024;
+  // HTTP: refusals (401, 403, 404, 405, 421, ...) a connection that has not
+  // shown the token is given; the last of them closes it. A page loading
+  // its files meets at most one (a missing icon).
+  int refusalsWithoutToken = 4;
+
+  // The most all clients together can make the server hold, in bytes:
+  // maxConnections (more are refused with 503) at their caps at once. Per
+  // connection: the unread request (head and body), the message being
+  // decoded (as bytes, text and JSON: three copies of at most maxBody), and
+  // the unsent bytes, which may pass maxUnsent by one answer or one read of
+  // pongs (the largest answer, 32 `panel` calls, is about 125 KiB: twice
+  // maxUnsent is ample). With the figures above: 64 x (8 + 64 + 192 + 1024)
+  // KiB = 80.5 MiB (docs/api.md, beside what bench/remote_run measures).
+  qint64 memoryCeiling() const {
+    return qint64{maxConnections} * (static_cast<qint64>(maxHead + 4 * maxBody) + 2 * maxUnsent);
+  }
 };
 
 // Reads "ADDR:PORT", "[IPv6]:PORT" or "PORT" (loopback). False, with `error`

@@ -8,19 +8,15 @@
 #include "remote/panel_json.h"
 
 namespace {
-QJsonObject errorObject(int code, const QString& message, const QJsonValue& id) {
-  QJsonObject error;
-  error["code"] = code;
-  error["message"] = message;
-  QJsonObject response;
-  response["jsonrpc"] = "2.0";
-  response["error"] = error;
-  response["id"] = id;
-  return response;
-}
-
 std::string compact(const QJsonDocument& document) {
   return document.toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The response object `fields` with the id first, its text spliced in as
+// the client wrote it.
+std::string response(QJsonObject fields, const std::string& id) {
+  fields["jsonrpc"] = "2.0";
+  return "{\"id\":" + id + "," + compact(QJsonDocument(fields)).substr(1);
 }
 
 // One string parameter by name (object params) or position (array params).
@@ -53,8 +49,12 @@ std::string stringParam(const QJsonValue& params, const QString& name, int posit
 }
 }  // namespace
 
-std::string RpcDispatcher::ErrorText(int code, const QString& message, const QJsonValue& id) {
-  return compact(QJsonDocument(errorObject(code, message, id)));
+std::string RpcDispatcher::ErrorText(int code, const QString& message, const std::string& id) {
+  return response({{"error", QJsonObject{{"code", code}, {"message", message}}}}, id);
+}
+
+std::string RpcDispatcher::ResultText(const QJsonValue& result, const std::string& id) {
+  return response({{"result", result}}, id);
 }
 
 std::string RpcDispatcher::handle(std::string_view body, RpcChannel& channel) {
@@ -74,42 +74,40 @@ std::string RpcDispatcher::handle(std::string_view body, RpcChannel& channel) {
     return ErrorText(rpc_error::kParse, "the request is not JSON: " + parseError.errorString() + " at byte " +
                                             QString::number(parseError.offset));
   }
-  if (document.isObject()) {
-    const QJsonObject response = call(document.object(), channel);
-    return response.isEmpty() ? std::string() : compact(QJsonDocument(response));
-  }
+  const std::vector<RawCallId> rawIds = RawCallIds(body);
+  if (document.isObject()) return call(document.object(), rawIds.empty() ? RawCallId() : rawIds[0], channel);
   if (!document.isArray()) return ErrorText(rpc_error::kInvalidRequest, "a call must be a JSON object");
   const QJsonArray batch = document.array();
   if (batch.isEmpty()) return ErrorText(rpc_error::kInvalidRequest, "the batch is empty");
   if (static_cast<std::size_t>(batch.size()) > limits_.maxBatch)
     return ErrorText(rpc_error::kInvalidRequest,
                      "a batch holds at most " + QString::number(limits_.maxBatch) + " calls");
-  QJsonArray responses;
-  for (const auto& request : batch) {
-    const QJsonObject response = call(request, channel);
-    if (!response.isEmpty()) responses.append(response);
+  std::string responses;
+  for (qsizetype i = 0; i < batch.size(); ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const std::string response = call(batch[i], at < rawIds.size() ? rawIds[at] : RawCallId(), channel);
+    if (response.empty()) continue;
+    responses += (responses.empty() ? "[" : ",") + response;
   }
-  return responses.isEmpty() ? std::string() : compact(QJsonDocument(responses));
+  return responses.empty() ? std::string() : responses + "]";
 }
 
-QJsonObject RpcDispatcher::call(const QJsonValue& request, RpcChannel& channel) {
-  if (!request.isObject()) return errorObject(rpc_error::kInvalidRequest, "a call must be a JSON object", {});
+std::string RpcDispatcher::call(const QJsonValue& request, const RawCallId& rawId, RpcChannel& channel) {
+  if (!request.isObject()) return ErrorText(rpc_error::kInvalidRequest, "a call must be a JSON object");
   const QJsonObject object = request.toObject();
-  const QJsonValue id = object.value("id");
-  const bool notification = id.isUndefined();
-  if (!notification && !id.isString() && !id.isDouble() && !id.isNull())
-    return errorObject(rpc_error::kInvalidRequest, "\"id\" must be a string, a number or null", {});
+  const QJsonValue idValue = object.value("id");
+  const bool notification = idValue.isUndefined();
+  if (!notification && !idValue.isString() && !idValue.isDouble() && !idValue.isNull())
+    return ErrorText(rpc_error::kInvalidRequest, "\"id\" must be a string, a number or null");
+  if (rawId.repeated) return ErrorText(rpc_error::kInvalidRequest, "\"id\" is given more than once");
+  const std::string id = notification ? "null" : IdText(idValue, rawId);
   if (object.value("jsonrpc") != QJsonValue("2.0"))
-    return errorObject(rpc_error::kInvalidRequest, "\"jsonrpc\" must be \"2.0\"",
-                       notification ? QJsonValue() : id);
+    return ErrorText(rpc_error::kInvalidRequest, "\"jsonrpc\" must be \"2.0\"", id);
   const QJsonValue method = object.value("method");
-  if (!method.isString())
-    return errorObject(rpc_error::kInvalidRequest, "\"method\" must be a string",
-                       notification ? QJsonValue() : id);
+  if (!method.isString()) return ErrorText(rpc_error::kInvalidRequest, "\"method\" must be a string", id);
   const QJsonValue params = object.value("params");
   if (!params.isUndefined() && !params.isObject() && !params.isArray())
-    return errorObject(rpc_error::kInvalidRequest, "\"params\" must be an object or an array",
-                       notification ? QJsonValue() : id);
+    return ErrorText(rpc_error::kInvalidRequest, "\"params\" must be an object or an array", id);
 
   int code = 0;
   QString message;
@@ -121,12 +119,8 @@ QJsonObject RpcDispatcher::call(const QJsonValue& request, RpcChannel& channel) 
     result = invoke(method.toString(), params, channel, code, message);
   }
   if (notification) return {};
-  if (code != 0) return errorObject(code, message, id);
-  QJsonObject response;
-  response["jsonrpc"] = "2.0";
-  response["result"] = result;
-  response["id"] = id;
-  return response;
+  if (code != 0) return ErrorText(code, message, id);
+  return ResultText(result, id);
 }
 
 QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params, RpcChannel& channel,

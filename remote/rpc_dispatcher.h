@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "control/panel_access.h"
+#include "remote/call_ids.h"
 
 namespace rpc_error {
 inline constexpr int kParse = -32700;           // Not JSON, not UTF-8, or nested too deep.
@@ -47,16 +48,19 @@ class RpcDispatcher {
   // may run a while (a sequence's wait); other events are handled meanwhile.
   std::string handle(std::string_view body, RpcChannel& channel);
 
-  // The error response for `id` (null when unknown), compact JSON.
-  static std::string ErrorText(int code, const QString& message, const QJsonValue& id = QJsonValue());
+  // The error response, and a result, for the call whose id is `id`: its
+  // JSON text as the client wrote it (call_ids.h), "null" when unknown.
+  static std::string ErrorText(int code, const QString& message, const std::string& id = "null");
+  static std::string ResultText(const QJsonValue& result, const std::string& id);
 
   // The last run ended during a move: the positions are only an estimate
   // (the `notices` method says so, with `notice`, the operator's sentence).
   void setEstimateNotice(std::string notice) { estimateNotice_ = std::move(notice); }
 
  private:
-  // The response object to one call, or an empty object for a notification.
-  QJsonObject call(const QJsonValue& request, RpcChannel& channel);
+  // The response to one call, or empty for a notification; `rawId` is its
+  // id as written.
+  std::string call(const QJsonValue& request, const RawCallId& rawId, RpcChannel& channel);
   QJsonValue invoke(const QString& method, const QJsonValue& params, RpcChannel& channel, int& code,
                     QString& message);
 

@@ -5,6 +5,7 @@
 #include <QWebSocket>
 
 #include "remote/remote_server.h"
+#include "remote/ws_input_gate.h"
 
 namespace {
 // Close codes in the private range: the page tells the operator why.
@@ -12,27 +13,33 @@ constexpr auto kNotAuthorized = static_cast<QWebSocketProtocol::CloseCode>(4401)
 constexpr auto kNotReading = static_cast<QWebSocketProtocol::CloseCode>(4408);
 }  // namespace
 
-WsClient::WsClient(std::unique_ptr<QWebSocket> socket, bool authenticated, RemoteServer& server)
+WsClient::WsClient(std::unique_ptr<QWebSocket> socket, WsInputGate& gate, RemoteServer& server)
     : QObject(&server),
       socket_(std::move(socket)),
+      gate_(&gate),
       server_(server),
       limiter_(server.settings().callsPerSecond, server.settings().callBurst),
-      authenticated_(authenticated) {
+      authenticated_(gate.authenticated()) {
   const RemoteSettings& settings = server.settings();
   socket_->setParent(nullptr);
   socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings.maxBody));
   socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(settings.maxBody));
   connect(socket_.get(), &QWebSocket::textMessageReceived, this, &WsClient::received);
+  // A refusal: answered, but no sign of a client worth keeping (the idle
+  // timer goes on).
   connect(socket_.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray&) {
-    idle_.start();
     sendNow(RpcDispatcher::ErrorText(rpc_error::kInvalidRequest, "send JSON-RPC as text messages"));
   });
-  connect(socket_.get(), &QWebSocket::pong, this, [this] { idle_.start(); });
+  // Only the answer to this server's latest ping shows the client is there;
+  // pongs it sends unasked, like its pings, do not.
+  connect(socket_.get(), &QWebSocket::pong, this, [this](quint64, const QByteArray& payload) {
+    if (payload == QByteArray::number(pings_)) idle_.start();
+  });
   connect(socket_.get(), &QWebSocket::bytesWritten, this, &WsClient::pump);
   connect(socket_.get(), &QWebSocket::disconnected, this, &WsClient::gone);
 
   ping_.setInterval(settings.pingInterval);
-  connect(&ping_, &QTimer::timeout, this, [this] { socket_->ping(); });
+  connect(&ping_, &QTimer::timeout, this, [this] { socket_->ping(QByteArray::number(++pings_)); });
   ping_.start();
   idle_.setSingleShot(true);
   idle_.setInterval(settings.socketIdleTimeout);
@@ -44,6 +51,7 @@ WsClient::WsClient(std::unique_ptr<QWebSocket> socket, bool authenticated, Remot
     connect(&auth_, &QTimer::timeout, this, [this] { socket_->close(kNotAuthorized, "no token"); });
     auth_.start();
   }
+  gate.framesFollow(static_cast<qint64>(settings.maxBody));
 }
 
 WsClient::~WsClient() {
@@ -88,29 +96,34 @@ void WsClient::received(const QString& message) {
 // {"jsonrpc":"2.0","method":"auth","params":{"token":"..."},"id":N}. The
 // token is never echoed, whatever is wrong with the message.
 bool WsClient::authenticate(const QString& message) {
-  const QJsonObject call = QJsonDocument::fromJson(message.toUtf8()).object();
+  const QByteArray text = message.toUtf8();
+  const QJsonObject call = QJsonDocument::fromJson(text).object();
+  // The id as written, for the answer; null when the message is not one
+  // call or its id is not a string, a number or null.
+  const QJsonValue idValue = call.value("id");
+  std::string id = "null";
+  if (idValue.isString() || idValue.isDouble()) {
+    const std::vector<RawCallId> raw = RawCallIds(std::string_view(text.constData(), text.size()));
+    id = IdText(idValue, raw.size() == 1 ? raw[0] : RawCallId());
+  }
   if (call.value("method").toString() != "auth") {
     if (authenticated_) return false;
     sendNow(RpcDispatcher::ErrorText(rpc_error::kNotAuthorized,
-                                     "not authorized: the first message must be auth with the token",
-                                     call.value("id")));
+                                     "not authorized: the first message must be auth with the token", id));
     socket_->close(kNotAuthorized, "not authorized");
     return true;
   }
   const std::string offered = call.value("params").toObject().value("token").toString().toStdString();
   if (!server_.tokenMatches(offered)) {
-    sendNow(RpcDispatcher::ErrorText(rpc_error::kNotAuthorized, "not authorized: the token does not match",
-                                     call.value("id")));
+    sendNow(
+        RpcDispatcher::ErrorText(rpc_error::kNotAuthorized, "not authorized: the token does not match", id));
     socket_->close(kNotAuthorized, "not authorized");
     return true;
   }
   authenticated_ = true;
+  if (gate_) gate_->setAuthenticated();
   auth_.stop();
-  QJsonObject response;
-  response["jsonrpc"] = "2.0";
-  response["result"] = true;
-  response["id"] = call.value("id");
-  sendNow(QJsonDocument(response).toJson(QJsonDocument::Compact).toStdString());
+  sendNow(RpcDispatcher::ResultText(true, id));
   return true;
 }
 
@@ -126,7 +139,7 @@ void WsClient::sendNow(const std::string& text) {
   if (closed_) return;
   // Answers are never dropped, but a client that sends calls and never
   // reads the answers is not kept: its buffer would grow without end.
-  if (socket_->bytesToWrite() > 4 * server_.settings().sendBufferLimit) {
+  if (socket_->bytesToWrite() > server_.settings().maxUnsent) {
     socket_->close(kNotReading, "not reading");
     return;
   }

@@ -3,6 +3,7 @@
 // Notifications go through a bounded queue that merges what a slow client
 // has not taken yet, so nothing the controller does ever waits for a client.
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -13,11 +14,14 @@
 
 class QWebSocket;
 class RemoteServer;
+class WsInputGate;
 
 class WsClient : public QObject, private RpcChannel {
   Q_OBJECT
  public:
-  WsClient(std::unique_ptr<QWebSocket> socket, bool authenticated, RemoteServer& server);
+  // `gate` watches the socket's reads (ws_input_gate.h) and knows whether
+  // the upgrade carried the token.
+  WsClient(std::unique_ptr<QWebSocket> socket, WsInputGate& gate, RemoteServer& server);
   ~WsClient() override;
 
   // A change for this client: queued when it is subscribed (a fatal error
@@ -40,12 +44,14 @@ class WsClient : public QObject, private RpcChannel {
   bool allowCall() override { return limiter_.take(); }
 
   std::unique_ptr<QWebSocket> socket_;
+  QPointer<WsInputGate> gate_;  // Goes with the TCP socket.
   RemoteServer& server_;
   NotificationQueue queue_;
   RateLimiter limiter_;
   QTimer ping_, idle_, auth_;
   bool authenticated_;
   bool subscribed_ = false;
+  int pings_ = 0;  // Pings sent; each carries its number, and only a pong to the latest counts.
   int inCall_ = 0;
   bool closed_ = false;
 };

@@ -6,50 +6,9 @@
 #include <QJsonArray>
 #include <memory>
 
-#include "remote/remote_server.h"
-#include "tests/remote/fake_panel_access.h"
-#include "tests/remote/remote_test_support.h"
+#include "tests/remote/remote_server_fixture.h"
 
 namespace {
-const std::string kToken(64, 'k');
-
-class RemoteServerTest : public ::testing::Test {
- protected:
-  void start(RemoteSettings settings = {}) {
-    settings.port = 0;
-    settings.token = kToken;
-    server = std::make_unique<RemoteServer>(access, settings);
-    std::string error;
-    ASSERT_TRUE(server->start(error)) << error;
-    port = server->port();
-  }
-  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
-  std::string get(const std::string& path, const std::string& headers = "") {
-    return "GET " + path + " HTTP/1.1\r\n" + host() + headers + "\r\n";
-  }
-  std::string post(const std::string& body, const std::string& headers) {
-    return "POST /api/rpc HTTP/1.1\r\n" + host() + "Content-Length: " + std::to_string(body.size()) + "\r\n" +
-           headers + "\r\n" + body;
-  }
-  std::string upgrade(const std::string& target, const std::string& headers) {
-    return "GET " + target + " HTTP/1.1\r\n" + host() +
-           "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-           "Sec-WebSocket-Version: 13\r\n" +
-           headers + "\r\n";
-  }
-  std::unique_ptr<WsPeer> subscribed(const QString& origin = {}) {
-    auto peer = std::make_unique<WsPeer>(origin);
-    EXPECT_TRUE(peer->open(port, "?token=" + QString::fromStdString(kToken)));
-    EXPECT_TRUE(peer->call("subscribe")["result"].toBool());
-    return peer;
-  }
-
-  FakePanelAccess access;
-  std::unique_ptr<RemoteServer> server;
-  quint16 port = 0;
-  const std::string bearer = "Authorization: Bearer " + kToken + "\r\n";
-  const std::string clickB = R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"},"id":1})";
-};
 
 TEST_F(RemoteServerTest, PageFilesNeedNoToken) {
   start();
@@ -169,12 +128,16 @@ TEST_F(RemoteServerTest, ErrorsNeverCloseTheWebSocket) {
       {R"({"jsonrpc":"2.0","id":5})", rpc_error::kInvalidRequest},
       {R"({"jsonrpc":"2.0","method":"fly","id":5})", rpc_error::kUnknownMethod},
       {R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_Z"},"id":5})", rpc_error::kInvalidParams},
+      // Near the largest message, which the socket must still hold whole.
+      {R"({"jsonrpc":"2.0","method":"fly","pad":")" + QString(65000, 'x') + R"(","id":5})",
+       rpc_error::kUnknownMethod},
   };
   for (const auto& c : cases) {
     peer->messages.clear();
     peer->socket.sendTextMessage(c.message);
-    ASSERT_TRUE(WaitUntil([&] { return !peer->messages.empty(); })) << c.message.toStdString();
-    EXPECT_EQ(peer->messages.back().value("error")["code"].toInt(), c.code) << c.message.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !peer->messages.empty(); })) << c.message.left(80).toStdString();
+    EXPECT_EQ(peer->messages.back().value("error")["code"].toInt(), c.code)
+        << c.message.left(80).toStdString();
   }
   EXPECT_EQ(peer->call("show", {{"name", "cmd_B"}}).value("result")["caption"].toString(), "Target B");
 }
@@ -256,12 +219,7 @@ std::unique_ptr<QTcpSocket> StalledSubscriber(quint16 port) {
           .c_str());
   WaitUntil([&] { return socket->peek(1024).contains("\r\n\r\n"); });
   socket->read(socket->peek(1024).indexOf("\r\n\r\n") + 4);
-  // A masked text frame, as clients must send.
-  const QByteArray payload = R"({"jsonrpc":"2.0","method":"subscribe","id":1})";
-  QByteArray frame;
-  frame.append(char(0x81)).append(char(0x80 | payload.size())).append("\x01\x02\x03\x04", 4);
-  for (int i = 0; i < payload.size(); ++i) frame.append(char(payload[i] ^ "\x01\x02\x03\x04"[i % 4]));
-  socket->write(frame);
+  socket->write(ClientFrame(ws_opcode::kText, R"({"jsonrpc":"2.0","method":"subscribe","id":1})"));
   return socket;
 }
 

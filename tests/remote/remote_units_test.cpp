@@ -89,6 +89,42 @@ TEST(HttpHead, RefusesWhatItDoesNotSpeak) {
             HttpHeadResult::Outcome::NeedMore);
 }
 
+// A length the reader takes differently from a proxy in front lets a body
+// run as a second request: only plain decimal digits are a length.
+TEST(HttpHead, ContentLengthIsPlainDecimalDigits) {
+  const struct {
+    std::string value;  // The Content-Length header lines' values.
+    int status;         // 0: read, with `length`.
+    std::size_t length;
+  } cases[] = {
+      {"", 400, 0},
+      {"  ", 400, 0},
+      {"+5", 400, 0},
+      {"-1", 400, 0},
+      {"0x10", 400, 0},
+      {"1e3", 400, 0},
+      {"5 5", 400, 0},
+      {"5,5", 400, 0},
+      {"\xef\xbc\x95", 400, 0},  // A fullwidth 5.
+      {"5\r\nContent-Length: 6", 400, 0},
+      {"5\r\nContent-Length: 5", 400, 0},
+      {"0", 0, 0},
+      {"007", 0, 7},
+      {"65536", 0, 65536},
+  };
+  for (const auto& c : cases) {
+    const HttpHeadResult result =
+        ReadHttpHead("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: " + c.value + "\r\n\r\n", 8192, 65536);
+    if (c.status != 0) {
+      EXPECT_EQ(result.outcome, HttpHeadResult::Outcome::Refused) << c.value;
+      EXPECT_EQ(result.status, c.status) << c.value;
+    } else {
+      ASSERT_EQ(result.outcome, HttpHeadResult::Outcome::Complete) << c.value;
+      EXPECT_EQ(result.head.contentLength, c.length) << c.value;
+    }
+  }
+}
+
 class TokenFileTest : public ::testing::Test {
  protected:
   std::filesystem::path dir =
@@ -303,6 +339,43 @@ TEST_F(DispatcherTest, BatchesAndNotifications) {
   for (int i = 0; i < 33; ++i)
     big += std::string(i ? "," : "") + R"({"jsonrpc":"2.0","method":"panel","id":1})";
   EXPECT_EQ(errorCode(big + "]"), rpc_error::kInvalidRequest);
+}
+
+// Qt reads numbers as doubles; an id must still come back as the client
+// wrote it, in an answer, an error, and each answer of a batch.
+TEST_F(DispatcherTest, IdsComeBackAsWritten) {
+  const std::string ids[] = {
+      "12345678901234567890",
+      "-12345678901234567890",
+      "9007199254740993",
+      "1.0",
+      "-0",
+      "1e2",
+      "0.1",
+      "1.5E-300",
+      R"("s")",
+      R"("\u0041\n")",
+      "null",
+  };
+  for (const std::string& id : ids) {
+    const std::string click =
+        R"({"jsonrpc":"2.0","method":"click","params":{"name":"cmd_B"},"id":)" + id + "}";
+    const std::string fly = R"({ "jsonrpc":"2.0", "method":"fly", "id" : )" + id + " }";
+    EXPECT_EQ(dispatcher.handle(click, *this), R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":"done"})");
+    EXPECT_TRUE(dispatcher.handle(fly, *this).starts_with(R"({"id":)" + id + R"(,"error":{"code":-32601,)"))
+        << id;
+    const std::string batch = dispatcher.handle("[" + click + ",7," + fly + "]", *this);
+    EXPECT_TRUE(batch.starts_with(R"([{"id":)" + id + ",")) << batch;
+    EXPECT_NE(batch.find(R"(},{"id":null,"error":{"code":-32600)"), std::string::npos) << batch;
+    EXPECT_NE(batch.find(R"(},{"id":)" + id + R"(,"error":{"code":-32601)"), std::string::npos) << batch;
+  }
+  // The member's name may be escaped; an id given twice is no id at all.
+  EXPECT_EQ(
+      dispatcher
+          .handle(R"({"jsonrpc":"2.0","method":"panel","\u0069d":12345678901234567890,"x":{"id":1}})", *this)
+          .substr(0, 28),
+      R"({"id":12345678901234567890,")");
+  EXPECT_EQ(errorCode(R"({"jsonrpc":"2.0","method":"panel","id":1,"id":2})"), rpc_error::kInvalidRequest);
 }
 
 TEST(LayoutJson, EveryLayoutItemWithItsPlaceAndLook) {
