@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The product folders form layers, each including only from itself and the
 # layers below it: model <- io <- control <- {persist, engine, remote, mqtt}
-# <- {batch, window} <- app, with mount standing apart (it needs nothing but
-# the standard library) and firmware/ being C for the microcontroller, whose
-# protocol header the serial backend shares. bench/, fuzz/, tools/ and
-# tests/ sit above everything. Any other include, a cycle included, fails.
+# <- {batch, window} <- app, with mount standing apart (it needs only the
+# mount profile's values from model) and firmware/ being C for the
+# microcontroller, whose protocol header the serial backend shares. bench/,
+# fuzz/, tools/ and tests/ sit above everything. Any other include, a cycle
+# included, fails.
 #
 # Every folder with C or C++ sources must be in the table below, and each
 # library must link (directly or through what it links) the library of every
@@ -18,7 +19,7 @@ declare -A allowed=(
   [io]="io model firmware"
   [control]="control io model firmware"
   [persist]="persist control io model firmware"
-  [mount]="mount"
+  [mount]="mount model"
   [engine]="engine control io model firmware"
   [batch]="batch persist control io model mount firmware"
   [window]="window persist control io model mount firmware"
