@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   EngineSettings settings;
   settings.tryRealtime = fifo;
   settings.profile = &profile;
-  settings.latenessRecord = std::size_t(steps * 2 / 100 + 100);
+  settings.latenessRecord = std::size_t(steps) * 2 / 100 + 100;
   Engine engine(port, clock, settings, diagnostics);
   EngineAccess access(engine, nullptr, nullptr);
   if (!access.start()) return 1;
