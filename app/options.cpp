@@ -52,22 +52,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
         options.allowOrigins.push_back(*text);
     } else if (argument == "--headless") {
       options.headless = true;
-    } else if (argument == "--state") {
+    } else if (argument == "--state" || argument == "--mount") {
+      const bool state = argument == "--state";
       const std::string* file = value();
       if (file == nullptr) return std::nullopt;
       if (file->empty()) {
-        error = "--state needs a file name";
+        error = state ? "--state needs a file name"
+                      : "--mount needs a profile file, such as profiles/classic.toml";
         return std::nullopt;
       }
-      options.stateFile = *file;
-    } else if (argument == "--mount") {
-      const std::string* file = value();
-      if (file == nullptr) return std::nullopt;
-      if (file->empty()) {
-        error = "--mount needs a profile file, such as profiles/classic.toml";
-        return std::nullopt;
-      }
-      options.mountFile = *file;
+      (state ? options.stateFile : options.mountFile) = *file;
     } else if (argument == "--fresh") {
       options.fresh = true;
     } else if (argument == "--no-mount") {

@@ -45,7 +45,8 @@ bool ReadProfileFile(const std::string& path, std::string& text, std::string& er
   if (file.fd() < 0) {
     const int cause = errno;
     error = "cannot open " + named + ": " + std::strerror(cause);
-    if (cause == ENOENT) error += " (the shipped profiles are in profiles/; see docs/mount-profile.md)";
+    if (cause == ENOENT)
+      error += " (the shipped ones are in profiles/ of the source and /usr/share/stepper-panel/profiles/)";
     return false;
   }
   struct stat info {};

@@ -36,11 +36,11 @@ std::optional<std::string_view> NearestName(std::string_view given,
   return best;
 }
 
-// "a, b and c".
-std::string Listed(const std::vector<std::string>& names) {
+// "a, b and c" (`last`: " or " for "a, b or c").
+std::string Listed(const std::vector<std::string>& names, std::string_view last = " and ") {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    if (i > 0) text += i + 1 == names.size() ? last : ", ";
     text += names[i];
   }
   return text;
@@ -148,7 +148,8 @@ void ProfileTable::allowOnly(const std::vector<std::string_view>& keys,
                              const std::vector<std::string_view>& tables) const {
   // The first stranger in the file: the one the user reads first.
   const toml::key* stranger = nullptr;
-  for (const auto& [key, value] : table_) {
+  for (const auto& entry : table_) {
+    const toml::key& key = entry.first;
     const auto named = [&](std::string_view name) { return name == key.str(); };
     if (std::ranges::any_of(keys, named) || std::ranges::any_of(tables, named)) continue;
     if (stranger == nullptr || key.source().begin.line < stranger->source().begin.line) stranger = &key;
@@ -156,6 +157,7 @@ void ProfileTable::allowOnly(const std::vector<std::string_view>& keys,
   if (stranger == nullptr) return;
 
   std::vector<std::string> tableNames;
+  tableNames.reserve(tables.size());
   for (std::string_view table : tables) tableNames.push_back(childLabel(table));
   std::string takes = (label_.empty() ? std::string("the top level") : label_) + " takes " +
                       Listed(std::vector<std::string>(keys.begin(), keys.end()));
@@ -219,10 +221,9 @@ std::optional<std::string> ProfileTable::choice(std::string_view key,
   const auto* text = value->as_string();
   if (text == nullptr || std::ranges::find(choices, std::string_view(text->get())) == choices.end()) {
     std::vector<std::string> quoted;
+    quoted.reserve(choices.size());
     for (std::string_view choice : choices) quoted.push_back(Quoted(choice));
-    std::string problem = "must be " + Listed(quoted);
-    if (problem.rfind(" and ") != std::string::npos) problem.replace(problem.rfind(" and "), 5, " or ");
-    refuse(key, problem);
+    refuse(key, "must be " + Listed(quoted, " or "));
   }
   return text->get();
 }

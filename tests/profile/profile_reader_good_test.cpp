@@ -92,14 +92,14 @@ max_speed = 45.5
          v.maximum = 1000;
          v.maxSpeed = 45.5;
        }},
-      {"half drive counts half steps: -30..90 degrees at 4096 a turn",
+      {"half drive counts half steps, 4096 a turn, each limit rounded inward",
        R"(
 [horizontal]
 motor_steps = 32
 gear_ratio = 64
 drive = "half"
-min_degrees = -30
-max_degrees = 90
+min_degrees = -29.95
+max_degrees = 89.99
 max_speed = 36
 [vertical]
 motor_steps = 32
@@ -113,9 +113,9 @@ max_speed = 36
            axis->gearRatio = 64;
          }
          p.horizontal.drive = DriveMode::Half;
-         p.horizontal.minimum = -341;  // -341.3 half steps, rounded toward zero.
-         p.horizontal.maximum = 1024;
-         p.vertical.maximum = 512;  // The same 90 degrees in wave drive: 2048 steps a turn.
+         p.horizontal.minimum = -340;  // -340.8 half steps, rounded toward zero,
+         p.horizontal.maximum = 1023;  // and 1023.9 too: never past the angle given.
+         p.vertical.maximum = 512;     // The same 90 degrees in wave drive: 2048 steps a turn.
        }},
       {"an angle a whole number of steps away stays that step despite the division's rounding",
        // 23.4 / 1.8 comes to 12.999999999999998 in binary.
