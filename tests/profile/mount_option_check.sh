@@ -42,6 +42,7 @@ run() {  # run SCRIPT OUTPUT [ARGS...]: stdout, stderr and the exit status into 
 compared=0
 for script in "$source_dir"/tests/golden/*.script; do
   args=$(sed -n 's/^# args: //p' "$script" | head -n 1)
+  [[ $args == *--mount* ]] && continue  # It runs a profile of its own.
   # shellcheck disable=SC2086
   run "$script" "$work/without" $args
   # shellcheck disable=SC2086
