@@ -14,6 +14,7 @@
 #include "control/sequence.h"
 #include "io/system_clock.h"
 #include "model/mount_profile.h"
+#include "window/caption_widget.h"
 #include "window/mount_window.h"
 #include "window/place_beside.h"
 #include "window/qt_sound_player.h"
@@ -173,6 +174,38 @@ class WindowTest : public QObject {
     QCOMPARE(geared.mount().missedSteps(), 0);  // The panel's 20 steps a second are well within the motor.
     QCOMPARE(geared.mount().faults(), 0);
     QCOMPARE(pixelsOf(&geared, QColor(200, 0, 0)), 0);  // The counts and the axes agree: nothing in red.
+  }
+
+  void aProfileRunShowsItsMotorsInTheCaptionsAndMovesOnItsRamp() {
+    session.reset();
+    Options options;
+    options.mount = ClassicProfile();
+    options.mount->name = "geared";
+    for (AxisProfile* axis : {&options.mount->horizontal, &options.mount->vertical}) {
+      axis->motorStepsPerRevolution = 32;
+      axis->gearRatio = 64;
+      axis->drive = DriveMode::Half;
+      axis->maxSpeed = 50;
+      axis->acceleration = 100;
+    }
+    options.mount->horizontal.minimum = -1934;  // About -170 and +170 degrees.
+    options.mount->horizontal.maximum = 1934;
+    session = std::make_unique<WindowSession>(options, [this](const ProgramError& e) { fatal = e; });
+    QVERIFY(session->start());
+    const struct {
+      const char* name;
+      QString text;
+    } captions[] = {
+        {"Label3", "1 step = 0.08789 deg"},
+        {"Label4", "1 revolution = 4096 steps"},
+        {"Label26", "Range: -1934 to +1934 steps"},
+        {"Label27", "(-170 deg to +170 deg)"},
+    };
+    for (const auto& caption : captions) QCOMPARE(widget<CaptionWidget>(caption.name)->text(), caption.text);
+    session->panel().type("txt_command_v", "300");
+    QTest::mouseClick(widget("cmd_V"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_actual_v"), std::string("300"), 5000);
+    QCOMPARE(text("txt_interval"), std::string("1.758"));  // Milliseconds a step at 50 degrees a second.
   }
 
   void theMountWindowOpensWhereItFits() {

@@ -34,7 +34,7 @@ TEST(MountProfileShipped, TheGeared28Byj48HalfSteps4096ATurnWithinItsLimits) {
     SCOPED_TRACE(axis->name);
     EXPECT_EQ(axis->drive, DriveMode::Half);
     EXPECT_EQ(axis->stepsPerRevolution(), 4096);
-    EXPECT_EQ(axis->coilOrder, (std::array<int, 4>{0, 1, 2, 3}));  // IN1..IN4 on lines 0..3.
+    EXPECT_EQ(axis->coilOrder, (std::array<int, 4>{0, 2, 1, 3}));  // Wired as docs/hardware.md draws it.
     EXPECT_EQ(axis->backlash, 1);
     // Between 500 and 700 half steps a second at the top, reached by a ramp.
     EXPECT_GE(axis->stepsOf(axis->maxSpeed), 500);
