@@ -21,8 +21,10 @@ HeadlessRig::HeadlessRig(std::unique_ptr<VirtualTime> ownTime, VirtualTime* cloc
       controller(Platform{port, firstPlayer, secondPlayer, time, time, [this] { ++closes; }}, profile),
       access(controller) {
   time.setTicks([this] { access.stepTick(); }, [this] { access.statusTick(); });
-  time.setMotion([this] { return controller.nextMotionStep(); },
-                 [this](std::chrono::microseconds now) { access.motionTick(now); });
+  // Without a profile there are no motor steps of their own to schedule.
+  if (controller.profile() != nullptr)
+    time.setMotion([this] { return controller.nextMotionStep(); },
+                   [this](std::chrono::microseconds now) { access.motionTick(now); });
 }
 
 namespace {

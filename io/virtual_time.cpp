@@ -62,14 +62,15 @@ bool VirtualTime::runOneDueEvent() {
 void VirtualTime::runUntil(std::int64_t untilMs) {
   const std::int64_t until = untilMs * 1000;
   for (;;) {
-    const std::int64_t next = std::min({nextActionTime(), nextStepTick_, nextStatusTick_, nextMotionTime()});
+    const std::int64_t motion = nextMotionTime();
+    const std::int64_t next = std::min({nextActionTime(), nextStepTick_, nextStatusTick_, motion});
     if (next > until) break;
     nowUs_ = std::max(nowUs_, next);
     // At one instant: scheduled actions, then motor steps, then the step
     // tick, then the status tick.
     if (nextActionTime() <= nowUs_)
       runAction();
-    else if (nextMotionTime() <= nowUs_)
+    else if (motion <= nowUs_)
       runMotionUntil(nowUs_);
     else if (nextStepTick_ <= nowUs_)
       runStepTick();
@@ -84,7 +85,7 @@ void VirtualTime::processPendingEvents(std::chrono::microseconds /*deadline*/) {
   }
   // Time moves on a millisecond, the motor steps in it at their own times.
   const std::int64_t next = (nowUs_ / 1000 + 1) * 1000;
-  runMotionUntil(next - 1);
+  if (nextStep_) runMotionUntil(next - 1);
   nowUs_ = std::max(nowUs_, next);
 }
 
