@@ -9,6 +9,7 @@
 #include "io/sound_files.h"
 #include "persist/state_file_check.h"
 #include "persist/state_location.h"
+#include "profile/profile_reader.h"
 
 #ifdef STEPPER_HAVE_WINDOW
 #include "app/headless_mode.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
 
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string error;
-  const auto options = ParseOptions(arguments, error);
+  auto options = ParseOptions(arguments, error);
   if (!options) {
     std::cerr << "stepper-panel: " << error << '\n';
     return 2;
@@ -40,6 +41,15 @@ int main(int argc, char** argv) {
     const auto sounds = SoundFiles::ForThisProgram(options->soundsDir).completeDirectory();
     std::cout << "sounds: " << (sounds ? *sounds : std::string("not found (the cues stay silent)")) << '\n';
     return 0;
+  }
+  if (!options->mountFile.empty()) {
+    // Every mode reads the profile before anything starts: a mistake in it
+    // stops the program here, not halfway through a move.
+    options->mount = ReadMountProfile(options->mountFile, error);
+    if (!options->mount) {
+      std::cerr << "stepper-panel: " << error << '\n';
+      return 2;
+    }
   }
   if (!options->stateFile.empty()) {
     // Before anything starts: the keeper would replace or set aside the file.
@@ -57,6 +67,7 @@ int main(int argc, char** argv) {
     batch.tracePath = options->tracePath;
     batch.statePath = options->stateFile;
     batch.fresh = options->fresh;
+    batch.mount = options->mount;
     return RunBatch(batch, std::cin, std::cout, std::cerr);
   }
 #ifdef STEPPER_HAVE_WINDOW

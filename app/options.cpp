@@ -52,14 +52,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
         options.allowOrigins.push_back(*text);
     } else if (argument == "--headless") {
       options.headless = true;
-    } else if (argument == "--state") {
+    } else if (argument == "--state" || argument == "--mount") {
+      const bool state = argument == "--state";
       const std::string* file = value();
       if (file == nullptr) return std::nullopt;
       if (file->empty()) {
-        error = "--state needs a file name";
+        error = state ? "--state needs a file name"
+                      : "--mount needs a profile file, such as profiles/classic.toml";
         return std::nullopt;
       }
-      options.stateFile = *file;
+      (state ? options.stateFile : options.mountFile) = *file;
     } else if (argument == "--fresh") {
       options.fresh = true;
     } else if (argument == "--no-mount") {
@@ -87,10 +89,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& given, std::
 
 std::string UsageText() {
   return std::string(
-             R"(Usage: stepper-panel [--port BACKEND] [--serve ADDR:PORT] [--mqtt URL] [--state FILE] [--fresh]
-       stepper-panel --headless [--serve ADDR:PORT] [--mqtt URL] [--port BACKEND] [--state FILE] [--fresh]
-       stepper-panel --script FILE [--port BACKEND] [--start-time YYYY-MM-DDTHH:MM:SS[.mmm]]
-                     [--state FILE [--fresh]]
+             R"(Usage: stepper-panel [--port BACKEND] [--mount FILE] [--serve ADDR:PORT] [--mqtt URL]
+                     [--state FILE] [--fresh]
+       stepper-panel --headless [--serve ADDR:PORT] [--mqtt URL] [--port BACKEND] [--mount FILE]
+                     [--state FILE] [--fresh]
+       stepper-panel --script FILE [--port BACKEND] [--mount FILE]
+                     [--start-time YYYY-MM-DDTHH:MM:SS[.mmm]] [--state FILE [--fresh]]
 
 Operator panel for a two-axis stepper mount driven from the parallel port's
 data lines (address 888).
@@ -109,6 +113,11 @@ Options:
                    bit-bang mode, D0..D7 (default: the first one found);
                    serial:DEVICE: an Arduino Uno/Nano running firmware/ (flash
                    it with firmware/flash.sh DEVICE; see docs/hardware-serial.md).
+  --mount FILE     the motors and the mount, from a TOML profile: steps and
+                   gearing, drive mode, coil wiring, travel limits, speed and
+                   ramp, backlash (profiles/*.toml; see docs/mount-profile.md).
+                   Without it: the panel's own 1.8-degree motors in wave
+                   drive, one step per 50 ms (profiles/classic.toml).
   --trace FILE     record every byte written to the port as a Value Change
                    Dump of the lines D0..D7 (microseconds from start), for
                    GTKWave, PulseView or sigrok-cli.

@@ -6,6 +6,7 @@
 
 #include "io/clock.h"
 #include "io/port_choice.h"
+#include "model/mount_profile.h"
 #include "mqtt/mqtt_settings.h"
 
 struct Options {
@@ -29,6 +30,11 @@ struct Options {
   std::string stateFile;
   bool defaultState = false;
   bool fresh = false;  // --fresh: ignore the saved state this run.
+  // The mount profile (docs/mount-profile.md): --mount FILE names it, and
+  // main reads it into `mount` before any mode starts; none: the panel's own
+  // motors and motion.
+  std::string mountFile;
+  std::optional<MountProfile> mount;
 };
 
 // Reads the arguments (without the program name); on a mistake, returns

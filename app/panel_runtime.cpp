@@ -19,6 +19,7 @@ PanelRuntime::PanelRuntime(const Options& options, Front front, std::ostream& di
   const StateSettings state = StateSettingsFor(options_, warning);
   if (!warning.empty() && front_.say) front_.say(warning);
   EngineSettings settings = engine;
+  settings.profile = options_.mount ? &*options_.mount : nullptr;
   // The keeper lives on the engine thread, beside the controller it keeps.
   settings.afterStart = [this, state](Controller& controller) {
     keeper_ = StartKeeping(controller, clock_, state, front_.say);

@@ -75,6 +75,8 @@ class PanelRuntime {
   int status() const { return status_; }
 
   PanelAccess& panel() { return *access_; }
+  // The mount profile the axes move by; null without one.
+  const MountProfile* profile() const { return options_.mount ? &*options_.mount : nullptr; }
   // The panel has closed: its port is closed and no command runs any more.
   bool panelClosed() const { return access_->closed(); }
   Engine& engine() { return *engine_; }

@@ -34,9 +34,9 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
   front.deliveryInterval = kFrame;
   runtime_ = std::make_unique<PanelRuntime>(options, std::move(front), std::cerr, engine);
   // The windows exist, every element at its initial value, before start-up.
-  window_ = std::make_unique<PanelWindow>(runtime_->panel());
+  window_ = std::make_unique<PanelWindow>(runtime_->panel(), nullptr, runtime_->profile());
   if (options.port.backend == PortChoice::Backend::Simulated && options.mountWindow)
-    mountWindow_ = std::make_unique<MountWindow>(runtime_->panel(), runtime_->clock());
+    mountWindow_ = std::make_unique<MountWindow>(runtime_->panel(), runtime_->clock(), options.mount);
   connect(window_.get(), &PanelWindow::clicked, this,
           [this](const QString& element) { runtime_->panel().click(element.toStdString()); });
   connect(window_.get(), &PanelWindow::closeRequested, this, [this] { runtime_->shutdown(0); });

@@ -22,8 +22,18 @@ namespace {
 class BatchRun {
  public:
   BatchRun(VirtualTime& time, PortStack& port, std::ostream& out, const MountProfile* profile)
-      : out_(out), rig_(time, port.output(), profile), microseconds_(rig_.controller.profile() != nullptr) {
-    port.listen([this](std::chrono::microseconds, std::uint8_t lines) { mount_.apply(lines); });
+      : out_(out),
+        rig_(time, port.output(), profile),
+        microseconds_(rig_.controller.profile() != nullptr),
+        mount_(microseconds_ ? MountModel(*profile) : MountModel()) {
+    // Under a profile the simulated motors follow in time, and lose steps
+    // they cannot follow.
+    port.listen([this](std::chrono::microseconds time, std::uint8_t lines) {
+      if (microseconds_)
+        mount_.apply(time, lines);
+      else
+        mount_.apply(lines);
+    });
   }
 
   HeadlessRig& rig() { return rig_; }

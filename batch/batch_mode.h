@@ -14,9 +14,10 @@ struct BatchOptions {
   PortChoice port;
   std::string tracePath;
   LocalDateTime startTime{2005, 1, 12, 12, 0, 0, 0};
-  std::string statePath;              // --state FILE; empty: no state kept (the default).
-  bool fresh = false;                 // --fresh
-  std::optional<MountProfile> mount;  // --mount FILE: the axes move by it.
+  std::string statePath;  // --state FILE; empty: no state kept (the default).
+  bool fresh = false;     // --fresh
+  // --mount FILE, already read; none: the panel's own motors and motion.
+  std::optional<MountProfile> mount;
 };
 
 // Runs the script; returns the exit status: 0 at the end of the script, 1

@@ -129,6 +129,7 @@ void Engine::run() {
         {stepTimer_.fd(), POLLIN, 0}, {commandsReady_.fd(), POLLIN, 0}, {statusTimer_.fd(), POLLIN, 0}};
     const std::optional<timespec> sleep = untilNextStep();
     if (ppoll(ready, 3, sleep ? &*sleep : nullptr, nullptr) < 0) continue;  // EINTR: look again.
+    const bool onlySteps = (ready[0].revents | ready[1].revents | ready[2].revents) == 0;
     try {
       // Motor steps first, then the step tick: their timing is what the
       // engine is for.
@@ -140,7 +141,11 @@ void Engine::run() {
       // Close, Quit or a fatal error came during a wait: the handler the
       // wait was in ends here, without another port write.
     }
-    publish();
+    // A wake-up for motor steps alone publishes nothing: their port writes
+    // go out with the next tick's batch (every 50 ms), and the state
+    // variables, read whole for each batch, are not rebuilt thousands of
+    // times a second.
+    if (!onlySteps || finished_) publish();
   }
   stepTimer_.stop();
   statusTimer_.stop();

@@ -38,10 +38,10 @@ struct AxisProfile {
   bool inverted = false;  // Positive steps turn the field the other way.
   // Travel limits in steps; none: only the 16-bit count limits it.
   std::optional<double> minimum, maximum;
-  double maxSpeed = 36;       // Degrees per second.
-  double acceleration = 0;    // Degrees per second²; 0: no ramp (every step at maxSpeed).
-  double startSpeed = 0;      // Degrees per second the ramp starts from (0: from rest).
-  double backlash = 0;        // Degrees taken up, uncounted, at each reversal.
+  double maxSpeed = 36;     // Degrees per second.
+  double acceleration = 0;  // Degrees per second²; 0: no ramp (every step at maxSpeed).
+  double startSpeed = 0;    // Degrees per second the ramp starts from (0: from rest).
+  double backlash = 0;      // Degrees taken up, uncounted, at each reversal.
   MotorSimulation simulation;
 
   // Steps of the drive mode per turn of the axis.
@@ -80,7 +80,7 @@ inline MountProfile ClassicProfile() {
 // one (names and the file aside): the panel then runs as it always has.
 inline bool MovesLikeThePanelItself(const MountProfile& profile) {
   const MountProfile classic = ClassicProfile();
-  auto same = [](AxisProfile a, AxisProfile b) {
+  auto same = [](AxisProfile a, const AxisProfile& b) {
     a.name = b.name;
     a.simulation = b.simulation;  // The simulated motor's limits change nothing the panel does.
     return a == b;

@@ -16,6 +16,7 @@ stepper_packages+=(avr-libc)  # the C library and device headers that firmware b
 stepper_packages+=(libsimavr-dev)  # simulates the ATmega328P so the serial tests run the real firmware
 stepper_packages+=(libsimavrparts1)  # simavr's UART-to-pseudo-terminal bridge used by those tests
 stepper_packages+=(libelf-dev)  # simavr reads the firmware ELF through libelf
+stepper_packages+=(libtomlplusplus-dev)  # toml++ 3.3: reads the mount profile behind --mount (profile/).
 stepper_packages+=(libmosquitto-dev)  # The MQTT client library behind --mqtt (mqtt/).
 stepper_packages+=(mosquitto)  # A real broker that the MQTT tests and benchmark start on loopback.
 stepper_packages+=(openssl)  # Makes the test CA and broker certificate for the MQTT TLS test.

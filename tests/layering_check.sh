@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # The product folders form layers, each including only from itself and the
 # layers below it: model <- io <- control <- {persist, engine, remote, mqtt}
-# <- {batch, window} <- app, with mount standing apart (it needs nothing but
-# the standard library) and firmware/ being C for the microcontroller, whose
-# protocol header the serial backend shares. bench/, fuzz/, tools/ and
-# tests/ sit above everything. Any other include, a cycle included, fails.
+# <- {batch, window} <- app, with mount standing apart (it needs only the
+# mount profile's values from model), profile on model alone (the mount
+# profile's reader, which app uses) and firmware/ being C for the
+# microcontroller, whose protocol header the serial backend shares. bench/,
+# fuzz/, tools/ and tests/ sit above everything. Any other include, a cycle
+# included, fails.
 #
 # Every folder with C or C++ sources must be in the table below, and each
 # library must link (directly or through what it links) the library of every
 # folder it includes from, so a header-only include is no exception.
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}"
-all="app batch window engine persist mqtt remote control io model mount firmware"
+all="app batch window engine persist mqtt remote control io profile model mount firmware"
 declare -A allowed=(
   [model]="model"
+  [profile]="profile model"
   [firmware]="firmware"
   [io]="io model firmware"
   [control]="control io model firmware"
   [persist]="persist control io model firmware"
-  [mount]="mount"
+  [mount]="mount model"
   [engine]="engine control io model firmware"
   [batch]="batch persist control io model mount firmware"
   [window]="window persist control io model mount firmware"
@@ -32,7 +35,7 @@ declare -A allowed=(
 )
 # The library each product folder builds (io/files: the careful file opens).
 declare -A library=(
-  [model]=stepper_model [io]=stepper_io [io/files]=stepper_files [control]=stepper_control
+  [model]=stepper_model [profile]=stepper_profile [io]=stepper_io [io/files]=stepper_files [control]=stepper_control
   [persist]=stepper_persist [mount]=stepper_mount [engine]=stepper_engine [batch]=stepper_batch
   [window]=stepper_window [mqtt]=stepper_mqtt [remote]=stepper_remote [app]=stepper_app
 )
@@ -81,7 +84,7 @@ reaches() {  # reaches FROM TO: TO is FROM or linked from it, at any depth.
   done
   return 1
 }
-for folder in model control persist mount engine batch window mqtt remote app io/files; do
+for folder in model profile control persist mount engine batch window mqtt remote app io/files; do
   own=${library[$folder]}
   while read -r used; do
     [[ -z $used || $used == "${folder%%/*}" || $used == firmware ]] && continue

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks its dependencies, unpacks it into a
 # scratch root and runs the installed copy: --version finds the installed
-# sounds, and a batch script runs.
+# sounds, and a batch script runs, with and without the installed classic
+# mount profile.
 set -euo pipefail
 build=$1
 source_dir=$2
@@ -21,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 package=$(ls "$work"/*.deb)
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6multimedia6 fonts-liberation2; do
+for needed in libqt6widgets6 libqt6multimedia6 fonts-liberation2 libtomlplusplus3; do
   [[ $depends == *"$needed"* ]] || { echo "FAIL: Depends lacks $needed" >&2; exit 1; }
 done
 
@@ -30,7 +31,8 @@ for file in usr/bin/stepper-panel usr/share/applications/stepper-panel.desktop \
   usr/share/pixmaps/stepper-panel.png "usr/share/stepper-panel/sounds/engine starting.wav" \
   usr/lib/udev/rules.d/60-stepper-panel-ftdi.rules usr/lib/systemd/system/stepper-panel.service \
   usr/lib/sysusers.d/stepper-panel.conf usr/share/doc/stepper-panel/examples/stepper-panel-port.conf \
-  usr/share/doc/stepper-panel/operating.md usr/share/doc/stepper-panel/panel-labelled.png; do
+  usr/share/doc/stepper-panel/operating.md usr/share/doc/stepper-panel/panel-labelled.png \
+  usr/share/stepper-panel/profiles/28byj-48.toml usr/share/doc/stepper-panel/mount-profile.md; do
   [[ -e $work/root/$file ]] || { echo "FAIL: the package lacks /$file" >&2; exit 1; }
 done
 
@@ -42,4 +44,7 @@ echo "$version"
 
 LC_ALL=C "$installed" --script "$source_dir/tests/golden/target_b.script" >"$work/out.txt"
 diff <(cat "$work/out.txt"; echo "exit 0") "$source_dir/tests/golden/target_b.expected"
-echo "ok: the installed copy runs the batch script"
+LC_ALL=C "$installed" --script "$source_dir/tests/golden/target_b.script" \
+  --mount "$work/root/usr/share/stepper-panel/profiles/classic.toml" >"$work/out.txt"
+diff <(cat "$work/out.txt"; echo "exit 0") "$source_dir/tests/golden/target_b.expected"
+echo "ok: the installed copy runs the batch script, with and without the installed classic profile"

@@ -13,6 +13,9 @@
 #include "app/window_session.h"
 #include "control/sequence.h"
 #include "io/system_clock.h"
+#include "model/mount_profile.h"
+#include "window/caption_widget.h"
+#include "window/mount_window.h"
 #include "window/place_beside.h"
 #include "window/qt_sound_player.h"
 #include "window/widgets.h"
@@ -35,6 +38,14 @@ class WindowTest : public QObject {
   template <typename T = QWidget>
   T* widget(const char* name) {
     return qobject_cast<T*>(session->window().widgetNamed(name));
+  }
+  // How many of the widget's pixels have the colour `wanted`.
+  static int pixelsOf(QWidget* widget, QColor wanted) {
+    const QImage image = widget->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == wanted;
+    return n;
   }
   QColor pixel(const char* name) {
     const QImage image = session->window().grab().toImage();
@@ -133,15 +144,9 @@ class WindowTest : public QObject {
 
   void theMountWindowShowsTheRotorsTurning() {
     MountWindow* mount = session->mountWindow();
-    QVERIFY(mount != nullptr);
+    if (mount == nullptr) QFAIL("no simulated mount window");
     QVERIFY(mount->isVisible());
-    auto countColour = [&](QColor wanted) {
-      const QImage image = mount->grab().toImage();
-      int n = 0;
-      for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == wanted;
-      return n;
-    };
+    auto countColour = [&](QColor wanted) { return pixelsOf(mount, wanted); };
     QCOMPARE(countColour(QColor(0, 200, 0)), 0);  // No coil on after start-up.
     session->panel().type("txt_command_v", "6");
     QTest::mouseClick(widget("cmd_V"), Qt::LeftButton);
@@ -150,6 +155,57 @@ class WindowTest : public QObject {
     QCOMPARE(mount->mount().faults(), 0);
     QVERIFY(countColour(QColor(0, 200, 0)) > 100);  // Both motors' live coils.
     QCOMPARE(countColour(QColor(200, 0, 0)), 0);    // No difference flagged.
+  }
+
+  void aMountProfileShowsItsMountInDegrees() {
+    MountProfile profile = ClassicProfile();
+    profile.name = "geared bench mount";
+    profile.vertical.name = "tilt";
+    profile.vertical.gearRatio = 2;  // 0.9 degrees of the axis a step.
+    SystemClock clock;
+    MountWindow geared(session->panel(), clock, profile);
+    geared.show();
+    QCOMPARE(geared.windowTitle(), QString("Simulated mount: geared bench mount"));
+    session->panel().type("txt_command_v", "6");
+    QTest::mouseClick(widget("cmd_V"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_actual_v"), std::string("6"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(geared.mount().vertical.steps(), 6.0, 1000);
+    QVERIFY(qFuzzyCompare(geared.mount().vertical.degrees(), 5.4));
+    QCOMPARE(geared.mount().missedSteps(), 0);  // The panel's 20 steps a second are well within the motor.
+    QCOMPARE(geared.mount().faults(), 0);
+    QCOMPARE(pixelsOf(&geared, QColor(200, 0, 0)), 0);  // The counts and the axes agree: nothing in red.
+  }
+
+  void aProfileRunShowsItsMotorsInTheCaptionsAndMovesOnItsRamp() {
+    session.reset();
+    Options options;
+    options.mount = ClassicProfile();
+    options.mount->name = "geared";
+    for (AxisProfile* axis : {&options.mount->horizontal, &options.mount->vertical}) {
+      axis->motorStepsPerRevolution = 32;
+      axis->gearRatio = 64;
+      axis->drive = DriveMode::Half;
+      axis->maxSpeed = 50;
+      axis->acceleration = 100;
+    }
+    options.mount->horizontal.minimum = -1934;  // About -170 and +170 degrees.
+    options.mount->horizontal.maximum = 1934;
+    session = std::make_unique<WindowSession>(options, [this](const ProgramError& e) { fatal = e; });
+    QVERIFY(session->start());
+    const struct {
+      const char* name;
+      QString text;
+    } captions[] = {
+        {"Label3", "1 step = 0.08789 deg"},
+        {"Label4", "1 revolution = 4096 steps"},
+        {"Label26", "Range: -1934 to +1934 steps"},
+        {"Label27", "(-170 deg to +170 deg)"},
+    };
+    for (const auto& caption : captions) QCOMPARE(widget<CaptionWidget>(caption.name)->text(), caption.text);
+    session->panel().type("txt_command_v", "300");
+    QTest::mouseClick(widget("cmd_V"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_actual_v"), std::string("300"), 5000);
+    QCOMPARE(text("txt_interval"), std::string("1.758"));  // Milliseconds a step at 50 degrees a second.
   }
 
   void theMountWindowOpensWhereItFits() {

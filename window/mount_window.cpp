@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <utility>
 
 #include "model/conversions.h"
 
@@ -18,12 +19,39 @@ const QRect kChartArea(10, 320, 700, 190);
 const QRect kChartTitle(10, 320, 700, 22);   // The title with the count of port writes.
 const QRect kChartLabels(10, 342, 40, 168);  // D0 .. D7.
 const QRect kChartPlot(50, 342, 660, 168);   // The scrolling picture.
+// Changes reach the window a frame or more after they happened: a lost rotor
+// settles only once no earlier write can still be on its way.
+constexpr std::chrono::milliseconds kLateChanges{200};
+
+QString Capitalised(QString s) {
+  if (!s.isEmpty()) s[0] = s[0].toUpper();
+  return s;
+}
+
+// "Pan (horizontal motor), from above"; an axis named for its motor alone:
+// "Horizontal motor, from above".
+QString AxisTitle(const std::string& name, const QString& motor, const QString& view) {
+  const QString shown = text(name);
+  if (shown.isEmpty() || shown.compare(motor, Qt::CaseInsensitive) == 0)
+    return Capitalised(motor) + " motor, " + view;
+  return Capitalised(shown) + " (" + motor + " motor), " + view;
+}
+
+// Degrees to a thousandth, as plain decimals.
+QString DegreesText(double degrees) { return text(NumberText(std::round(degrees * 1000) / 1000 + 0.0)); }
 }  // namespace
 
-MountWindow::MountWindow(PanelAccess& panel, const Clock& clock, QWidget* parent)
-    : QWidget(parent), panel_(panel), clock_(clock), chart_(kChartPlot.size(), lines_.span()) {
+MountWindow::MountWindow(PanelAccess& panel, const Clock& clock, std::optional<MountProfile> profile,
+                         QWidget* parent)
+    : QWidget(parent),
+      panel_(panel),
+      profile_(std::move(profile)),
+      mount_(profile_ ? MountModel(*profile_) : MountModel()),
+      clock_(clock),
+      chart_(kChartPlot.size(), lines_.span()) {
   subscription_ = panel_.subscribe([this](const PanelChange& change) { observe(change); });
-  setWindowTitle("Simulated mount");
+  setWindowTitle(profile_ && !profile_->name.empty() ? "Simulated mount: " + text(profile_->name)
+                                                     : QString("Simulated mount"));
   setFixedSize(720, 520);
   refresh_.setInterval(50);  // 20 updates a second, while something changes.
   connect(&refresh_, &QTimer::timeout, this, &MountWindow::refresh);
@@ -33,7 +61,11 @@ MountWindow::~MountWindow() { panel_.unsubscribe(subscription_); }
 
 void MountWindow::observe(const PanelChange& change) {
   if (change.kind == PanelChange::Kind::PortWrite) {
-    mount_.apply(change.lines);
+    if (profile_) {
+      mount_.apply(change.time, change.lines);
+    } else {
+      mount_.apply(change.lines);
+    }
     lines_.record(change.time, change.lines);
     chart_.changedAt(change.time);  // Its column may be drawn already: the change came a frame late.
     wake();
@@ -78,7 +110,9 @@ void MountWindow::refresh() {
     refresh_.stop();
     return;
   }
-  const Shown now{mount_.writes, horizontalCount_, verticalCount_};
+  if (profile_) mount_.advance(clock_.sinceStart() - kLateChanges);
+  const Shown now{mount_.writes, horizontalCount_, verticalCount_, mount_.horizontal.steps(),
+                  mount_.vertical.steps()};
   const bool changed = now != shown_;
   if (changed) {
     update(kAxesArea);
@@ -97,16 +131,24 @@ void MountWindow::paintEvent(QPaintEvent* event) {
   // The chart's picture covers its area whole: no fill under it.
   for (const QRect& rect : event->region() - QRegion(kChartPlot)) painter.fillRect(rect, Qt::white);
   if (event->rect().intersects(kAxesArea)) {
-    paintAxis(painter, QRect(10, 10, 345, 300), mount_.horizontal, horizontalCount_, true,
-              "Pan (horizontal motor), from above");
-    paintAxis(painter, QRect(365, 10, 345, 300), mount_.vertical, verticalCount_, false,
-              "Tilt (vertical motor), from the side");
+    if (profile_) {
+      paintAxis(painter, QRect(10, 10, 345, 300), mount_.horizontal, &profile_->horizontal, horizontalCount_,
+                true, AxisTitle(profile_->horizontal.name, "horizontal", "from above"));
+      paintAxis(painter, QRect(365, 10, 345, 300), mount_.vertical, &profile_->vertical, verticalCount_,
+                false, AxisTitle(profile_->vertical.name, "vertical", "from the side"));
+    } else {
+      paintAxis(painter, QRect(10, 10, 345, 300), mount_.horizontal, nullptr, horizontalCount_, true,
+                "Pan (horizontal motor), from above");
+      paintAxis(painter, QRect(365, 10, 345, 300), mount_.vertical, nullptr, verticalCount_, false,
+                "Tilt (vertical motor), from the side");
+    }
   }
   if (event->rect().intersects(kChartArea)) paintStripChart(painter, event->rect());
 }
 
 void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperModel& motor,
-                            double panelCount, bool fromAbove, const QString& title) {
+                            const AxisProfile* axis, double panelCount, bool fromAbove,
+                            const QString& title) {
   painter.setPen(Qt::black);
   QFont font = painter.font();
   font.setPixelSize(13);
@@ -131,7 +173,10 @@ void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperM
   painter.setBrush(QColor(235, 235, 240));
   painter.setPen(QPen(Qt::gray, 2));
   painter.drawEllipse(centre, radius, radius);
-  const double angle = (fromAbove ? motor.degrees() - 90 : -motor.degrees()) * M_PI / 180;
+  // An inverted axis's motor turns against the count: the axis turns with it.
+  const double sign = axis && axis->inverted ? -1 : 1;
+  const double degrees = sign * motor.degrees();
+  const double angle = (fromAbove ? degrees - 90 : -degrees) * M_PI / 180;
   const QPointF tip(centre.x() + radius * 0.95 * std::cos(angle),
                     centre.y() + radius * 0.95 * std::sin(angle));
   painter.setPen(QPen(motor.holding() ? kRotor : kFree, 9, Qt::SolidLine, Qt::RoundCap));
@@ -146,21 +191,38 @@ void MountWindow::paintAxis(QPainter& painter, const QRect& area, const StepperM
   painter.setFont(font);
   painter.setPen(Qt::black);
   const int y = area.top() + 252;
-  painter.drawText(area.left() + 10, y,
-                   QString("rotor: %1 steps, %2 deg%3")
-                       .arg(text(NumberText(motor.steps())))
-                       .arg(text(NumberText(motor.degrees())))
-                       .arg(motor.holding() ? "" : " (free: no holding torque)"));
-  painter.drawText(area.left() + 10, y + 18, "panel count: " + text(NumberText(panelCount)));
-  const double difference = panelCount - motor.steps();
+  const QString free = motor.holding() ? "" : " (free: no holding torque)";
+  double difference;
+  QString unit = "steps";
+  if (axis) {
+    // In steps of the drive mode, the way the panel counts them.
+    if (axis->drive == DriveMode::Half) unit = "half steps";
+    const double steps = sign * motor.driveSteps() + 0.0;  // Never "-0".
+    painter.drawText(
+        area.left() + 10, y,
+        QString("axis: %1 deg, %2 %3%4").arg(DegreesText(degrees), text(NumberText(steps)), unit, free));
+    painter.drawText(area.left() + 10, y + 18,
+                     QString("panel count: %1 %2, %3 deg")
+                         .arg(text(NumberText(panelCount)), unit, DegreesText(axis->degreesOf(panelCount))));
+    difference = panelCount - steps;
+  } else {
+    painter.drawText(area.left() + 10, y,
+                     QString("rotor: %1 steps, %2 deg%3")
+                         .arg(text(NumberText(motor.steps())))
+                         .arg(text(NumberText(motor.degrees())))
+                         .arg(free));
+    painter.drawText(area.left() + 10, y + 18, "panel count: " + text(NumberText(panelCount)));
+    difference = panelCount - motor.steps();
+  }
   if (difference != 0) {
     painter.setPen(kFault);
     painter.drawText(area.left() + 10, y + 36,
-                     QString("differs by %1 steps").arg(text(NumberText(difference))));
+                     QString("differs by %1 %2").arg(text(NumberText(difference)), unit));
   }
-  if (motor.faults() > 0) {
+  const int missed = motor.faults() + motor.missedSteps();
+  if (missed > 0) {
     painter.setPen(kFault);
-    painter.drawText(area.left() + 150, y + 36, QString("missed or ambiguous steps: %1").arg(motor.faults()));
+    painter.drawText(area.left() + 150, y + 36, QString("missed or ambiguous steps: %1").arg(missed));
   }
 }
 

@@ -8,11 +8,19 @@
 // most 20 times a second and only what changed (the strip chart scrolls a
 // picture and draws just its new columns); while nothing changes, or while
 // it is hidden or minimized, its timer stops and it costs nothing.
+//
+// Given a mount profile, it shows that mount: the axes by the profile's
+// names, in degrees at the axis (its steps and gearing) and in steps of its
+// drive mode, turned the way the panel counts (an inverted axis's motor
+// turns the other way), and the motors follow the writes only as fast as
+// the profile's simulated motor can, so a move too fast shows as missed steps.
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 #include "control/panel_access.h"
 #include "io/clock.h"
+#include "model/mount_profile.h"
 #include "mount/line_history.h"
 #include "mount/stepper_model.h"
 #include "window/strip_chart.h"
@@ -20,7 +28,10 @@
 class MountWindow : public QWidget {
   Q_OBJECT
  public:
-  MountWindow(PanelAccess& panel, const Clock& clock, QWidget* parent = nullptr);
+  // Without a profile, the panel's own mount in steps and degrees. Throws
+  // std::invalid_argument for a profile that describes no motor.
+  MountWindow(PanelAccess& panel, const Clock& clock, std::optional<MountProfile> profile = std::nullopt,
+              QWidget* parent = nullptr);
   ~MountWindow() override;
 
   const MountModel& mount() const { return mount_; }
@@ -36,12 +47,14 @@ class MountWindow : public QWidget {
   void wake();
   bool shown() const { return isVisible() && !isMinimized(); }
   void observe(const PanelChange& change);
-  void paintAxis(class QPainter& painter, const QRect& area, const StepperModel& motor, double panelCount,
-                 bool fromAbove, const QString& title);
+  // `axis`: the motor's profile, or none for the panel's own motor.
+  void paintAxis(class QPainter& painter, const QRect& area, const StepperModel& motor,
+                 const AxisProfile* axis, double panelCount, bool fromAbove, const QString& title);
   void paintStripChart(QPainter& painter, const QRect& area);
 
   PanelAccess& panel_;
   int subscription_ = 0;
+  std::optional<MountProfile> profile_;
   MountModel mount_;
   LineHistory lines_{std::chrono::seconds(10)};
   double horizontalCount_ = 0, verticalCount_ = 0;  // The panel's counts, as shown.
@@ -51,6 +64,7 @@ class MountWindow : public QWidget {
   struct Shown {
     long writes;
     double horizontalCount, verticalCount;
+    double horizontalRotor, verticalRotor;  // A lost rotor settles without a write.
     bool operator==(const Shown&) const = default;
-  } shown_{-1, 0, 0};
+  } shown_{-1, 0, 0, 0, 0};
 };

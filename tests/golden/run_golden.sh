@@ -2,12 +2,15 @@
 # Runs one golden batch script and compares everything it printed (standard
 # output, then standard error under "--- stderr", then "exit N") with the
 # checked-in CASE.expected. Extra arguments for the program come from a line
-# "# args: ..." in the script. UPDATE_GOLDEN=1 rewrites the expected file.
+# "# args: ..." in the script (SOURCE_DIR: the source tree). UPDATE_GOLDEN=1
+# rewrites the expected file.
 set -uo pipefail
 program=$1
 script=$2
 expected=${script%.script}.expected
 args=$(sed -n 's/^# args: //p' "$script" | head -n 1)
+# SOURCE_DIR in the arguments names the source tree (profiles/, ...).
+args=${args//SOURCE_DIR/$(cd "$(dirname "$0")/../.." && pwd)}
 
 out=$(mktemp) err=$(mktemp) actual=$(mktemp)
 trap 'rm -f "$out" "$err" "$actual"' EXIT
