@@ -12,11 +12,11 @@ ProfileMotion::ProfileMotion(const MountProfile& profile, Axis& horizontal, Axis
       horizontal_{horizontal,
                   StepPlanner(LimitsOf(profile.horizontal),
                               int(std::lround(profile.horizontal.stepsOf(profile.horizontal.backlash)))),
-                  LimitsOf(profile.horizontal)},
+                  LimitsOf(profile.horizontal), std::nullopt},
       vertical_{vertical,
                 StepPlanner(LimitsOf(profile.vertical),
                             int(std::lround(profile.vertical.stepsOf(profile.vertical.backlash)))),
-                LimitsOf(profile.vertical)} {}
+                LimitsOf(profile.vertical), std::nullopt} {}
 
 void ProfileMotion::standStill() {
   for (Driven* driven : {&horizontal_, &vertical_}) driven->planner.standAt(driven->axis.actual().whole());

@@ -109,7 +109,7 @@ std::unique_ptr<ChangeBatch> Engine::takeChanges() {
 
 void Engine::stop() {
   if (!thread_.joinable()) return;
-  post({EngineCommand::Kind::Quit, "", "", 0});
+  post({EngineCommand::Kind::Quit, "", "", 0, {}});
   thread_.join();
 }
 
