@@ -244,6 +244,29 @@ TEST(MotionApi, WithoutAProfileTheAxesMoveInThePanelsOwnStepsOfOnePointEightDegr
   EXPECT_EQ(run.rig.back("LED_MAX"), colour::kRed);
 }
 
+TEST(MotionApi, EveryLegOfASequenceIsAnArrivalOfEachAxisThatMoved) {
+  // The sequence commands its next leg in the step tick that ends the last
+  // one: each arrival is still announced, once.
+  for (const bool profiled : {false, true}) {
+    SCOPED_TRACE(profiled ? "profile" : "classic");
+    const MountProfile profile = Profile();
+    MotionRig run(profiled ? &profile : nullptr);
+    const char* targets[][3] = {{"A", "2", "3"}, {"B", "-2", "5"}, {"C", "0", "1"}, {"D", "0", "0"}};
+    for (const auto& [letter, horizontal, vertical] : targets) {
+      run.rig.type(std::string("txt_H") + letter, horizontal);
+      run.rig.type(std::string("txt_V") + letter, vertical);
+    }
+    run.rig.click("cmd_SEQUENCE");
+    run.rig.run(10000);
+    std::vector<std::string> seen;
+    for (const Arrival& arrival : run.arrivals)
+      seen.push_back(arrival.axis + " " + NumberText(arrival.steps));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"horizontal -2", "horizontal 0", "horizontal 2", "vertical 0",
+                                              "vertical 1", "vertical 3", "vertical 5"}));
+  }
+}
+
 TEST(MotionApi, ZeroCalcDuringAMoveIsNoArrival) {
   for (const bool profiled : {false, true}) {
     SCOPED_TRACE(profiled ? "profile" : "classic");
