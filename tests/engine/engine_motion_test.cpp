@@ -127,4 +127,20 @@ TEST(EngineMotion, RefusalsAndAClosingPanelAreAnsweredWithoutTheEngine) {
   rig.access.close();
 }
 
+TEST(EngineMotion, AnArrivalIsNeverDroppedFromAFullBatch) {
+  // A stalled owner: the batch keeps its bounded count of port writes, but
+  // an arrival, like a fatal error, always gets through.
+  ChangeBatch batch;
+  EngineEvent write;
+  write.change.kind = PanelChange::Kind::PortWrite;
+  for (std::size_t i = 0; i < ChangeBatch::kMaxOtherEvents + 10; ++i) batch.add(write);
+  EngineEvent arrival;
+  arrival.change.kind = PanelChange::Kind::Moved;
+  arrival.change.moved = {"vertical", "tilt", 5, 4.5};
+  batch.add(arrival);
+  EXPECT_EQ(batch.dropped, 10u);
+  ASSERT_EQ(batch.events.back().change.kind, PanelChange::Kind::Moved);
+  EXPECT_EQ(batch.events.back().change.moved.steps, 5);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
 #include <string>
@@ -39,7 +40,11 @@ MountProfile Profile() {
 struct MotionRig {
   explicit MotionRig(const MountProfile* profile = nullptr) : rig(time, port, profile) {
     rig.access.subscribe([this](const PanelChange& change) {
-      if (change.kind == PanelChange::Kind::Moved) arrivals.push_back(change.moved);
+      if (change.kind == PanelChange::Kind::Moved) {
+        arrivals.push_back(change.moved);
+        arrivalTimes.push_back(change.time);
+      }
+      if (change.kind == PanelChange::Kind::PortWrite) lastWrite = change.time;
     });
     rig.start();
   }
@@ -56,6 +61,8 @@ struct MotionRig {
   SimulatedPort port;
   HeadlessRig rig;
   std::vector<Arrival> arrivals;
+  std::vector<std::chrono::microseconds> arrivalTimes;
+  std::chrono::microseconds lastWrite{};
 };
 
 TEST(MotionApi, AMoveArrivesAndIsAnnouncedOncePerArrivalWhileTheStatusFollowsIt) {
@@ -91,6 +98,7 @@ TEST(MotionApi, AMoveArrivesAndIsAnnouncedOncePerArrivalWhileTheStatusFollowsIt)
   EXPECT_EQ(run.arrivals[0].name, "tilt");
   EXPECT_EQ(run.arrivals[0].steps, 20);
   EXPECT_EQ(run.arrivals[0].degrees, 36);
+  EXPECT_EQ(run.arrivalTimes[0], run.lastWrite);  // Announced with the last step, not a tick later.
 
   // Both axes at once: one arrival each. A move to where an axis stands is
   // no move, and nothing arrives.
@@ -171,6 +179,7 @@ TEST(MotionApi, StopRampsDownAnnouncesWhereTheAxisStandsAndReleasesTheCoils) {
   ASSERT_TRUE(run.status().vertical.moving);
   EXPECT_EQ(run.rig.access.stopMotion(), CommandStatus::Done);
   EXPECT_TRUE(run.status().energized);  // Still driving while it slows down.
+  EXPECT_TRUE(run.arrivals.empty());
   run.rig.run(2000);
   const MotionStatus status = run.status();
   EXPECT_FALSE(status.vertical.moving);
@@ -179,6 +188,16 @@ TEST(MotionApi, StopRampsDownAnnouncesWhereTheAxisStandsAndReleasesTheCoils) {
   EXPECT_EQ(status.vertical.targetSteps, status.vertical.steps);
   ASSERT_EQ(run.arrivals.size(), 1u);
   EXPECT_EQ(run.arrivals[0].steps, status.vertical.steps);
+
+  // STOP before a move has made a step: the axis stands at once, and says so
+  // at once.
+  run.move("pan", 36);
+  EXPECT_TRUE(run.status().horizontal.moving);
+  run.rig.access.stopMotion();
+  EXPECT_FALSE(run.status().horizontal.moving);
+  ASSERT_EQ(run.arrivals.size(), 2u);
+  EXPECT_EQ(run.arrivals[1].axis, "horizontal");
+  EXPECT_EQ(run.arrivals[1].steps, 0);
 }
 
 TEST(MotionApi, RefusedRequestsSayWhyAndChangeNothing) {
@@ -236,6 +255,16 @@ TEST(MotionApi, WithoutAProfileTheAxesMoveInThePanelsOwnStepsOfOnePointEightDegr
   ASSERT_EQ(run.arrivals.size(), 1u);
   EXPECT_EQ(run.arrivals[0].degrees, -9);
   EXPECT_EQ(run.status().vertical.speed, 0);
+
+  // A fractional command typed into the horizontal field: the count settles
+  // on the step below it, and that is where the axis arrives.
+  run.rig.type("txt_command_h", "2.5");
+  run.rig.click("cmd_H");
+  run.rig.run(500);
+  EXPECT_FALSE(run.status().horizontal.moving);
+  EXPECT_EQ(run.status().horizontal.targetSteps, 2.5);
+  ASSERT_EQ(run.arrivals.size(), 2u);
+  EXPECT_EQ(run.arrivals[1].steps, 2);
 
   // Cut at the panel's travel of 25 steps, the lamp lit.
   const MoveResult cut = run.move("horizontal", 90);
