@@ -14,20 +14,12 @@
 #include "engine/engine_access.h"
 #include "io/simulated_port.h"
 #include "io/system_clock.h"
+#include "tests/support/test_head_profile.h"
 
 namespace {
 
 MountProfile Profile() {
-  MountProfile profile = ClassicProfile();
-  profile.name = "test head";
-  profile.horizontal.name = "pan";
-  profile.vertical.name = "tilt";
-  for (AxisProfile* axis : {&profile.horizontal, &profile.vertical}) {
-    axis->drive = DriveMode::Half;  // 0.9 degrees a step.
-    axis->maxSpeed = 90;
-    axis->acceleration = 360;
-    axis->startSpeed = 9;
-  }
+  MountProfile profile = TestHeadProfile(DriveMode::Half);  // 0.9 degrees a step.
   profile.vertical.minimum = -20;
   profile.vertical.maximum = 100;  // 90 degrees.
   return profile;

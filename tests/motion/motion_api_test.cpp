@@ -16,20 +16,13 @@
 #include "io/simulated_port.h"
 #include "io/virtual_time.h"
 #include "model/conversions.h"
+#include "tests/support/test_head_profile.h"
 
 namespace {
 
 MountProfile Profile() {
-  MountProfile profile = ClassicProfile();
-  profile.name = "bench head";
-  profile.horizontal.name = "pan";
-  profile.vertical.name = "tilt";
-  for (AxisProfile* axis : {&profile.horizontal, &profile.vertical}) {
-    axis->maxSpeed = 90;       // Degrees/s: 50 steps a second.
-    axis->acceleration = 360;  // Degrees/s².
-    axis->startSpeed = 9;
-  }
-  profile.horizontal.minimum = -40;  // Steps: -72..72 degrees.
+  MountProfile profile = TestHeadProfile(DriveMode::Wave);  // 1.8 degrees a step.
+  profile.horizontal.minimum = -40;                         // Steps: -72..72 degrees.
   profile.horizontal.maximum = 40;
   profile.vertical.minimum = -10;  // -18..108 degrees.
   profile.vertical.maximum = 60;

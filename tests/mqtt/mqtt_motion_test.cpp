@@ -18,6 +18,7 @@
 #include "mqtt/mqtt_client.h"
 #include "tests/mqtt/broker_watcher.h"
 #include "tests/mqtt/test_broker.h"
+#include "tests/support/test_head_profile.h"
 
 namespace {
 
@@ -26,17 +27,8 @@ QJsonObject Json(const std::string& payload) {
 }
 
 MountProfile Profile() {
-  MountProfile profile = ClassicProfile();
-  profile.name = "test head";
-  profile.horizontal.name = "pan";
-  profile.vertical.name = "tilt";
-  for (AxisProfile* axis : {&profile.horizontal, &profile.vertical}) {
-    axis->drive = DriveMode::Half;  // 0.9 degrees a step.
-    axis->maxSpeed = 90;
-    axis->acceleration = 360;
-    axis->startSpeed = 9;
-  }
-  profile.horizontal.minimum = -100;  // -90..90 degrees.
+  MountProfile profile = TestHeadProfile(DriveMode::Half);  // 0.9 degrees a step.
+  profile.horizontal.minimum = -100;                        // -90..90 degrees.
   profile.horizontal.maximum = 100;
   profile.vertical.minimum = std::nullopt;
   profile.vertical.maximum = std::nullopt;
