@@ -85,3 +85,10 @@ void ChangeHub::fatal(int number, const std::string& message) {
   made.errorMessage = message;
   publish(made);
 }
+
+void ChangeHub::moved(const Arrival& arrival) {
+  if (entries_.empty()) return;
+  PanelChange made = change(PanelChange::Kind::Moved);
+  made.moved = arrival;
+  publish(made);
+}

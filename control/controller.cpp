@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "control/motion_status.h"
 #include "control/panel_texts.h"
 #include "model/clock_text.h"
 #include "model/conversions.h"
@@ -49,6 +50,7 @@ void Controller::start() {
   horizontal_.startUp();
   vertical_.startUp();
   if (motion_) motion_->standStill();
+  forgetMoves();
   cues_.playStartUp();
 }
 
@@ -79,6 +81,7 @@ void Controller::stepTick() {
     horizontal_.step();
     vertical_.step();
   }
+  noteArrivals();  // Before the sequence commands the next leg.
   if (bothAtRest()) targets_.markArrivals();
   if (sequence_.running() && bothAtRest()) advanceSequence();
 }
@@ -126,14 +129,18 @@ void Controller::countDownSaver() {
   power_.showCountdown();
 }
 
-void Controller::axisButton(Axis& axis) {
+void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed) {
   if (!axis.accepts()) return;
   power_.energize();
   axis.takeCommand();
   if (motion_) {
     releaseAtRest_ = false;
+    std::optional<double> cap;
+    if (maxSpeed) cap = axis.profile()->stepsOf(*maxSpeed);
+    motion_->capSpeed(axis, cap);
     motion_->commanded(clock_.sinceStart());
   }
+  noteArrivals();  // A command where the axis stands ends its move there.
 }
 
 void Controller::nudge(Axis& axis, int delta) {
@@ -145,6 +152,7 @@ void Controller::nudge(Axis& axis, int delta) {
 void Controller::zero(Axis& axis) {
   axis.zero();
   if (motion_) motion_->standStill();
+  forgetMoves();
   cues_.play(Cue::Notify);
 }
 
@@ -171,6 +179,7 @@ void Controller::stop() {
     power_.deEnergize();
   }
   sequence_.stop();  // Ends a running automation.
+  noteArrivals();    // A slow axis stops at once.
   cues_.play(Cue::Chimes);
 }
 
@@ -182,6 +191,7 @@ std::optional<std::chrono::microseconds> Controller::nextMotionStep() const {
 void Controller::motionTick(std::chrono::microseconds now) {
   if (!motion_ || closed_) return;
   motion_->run(now);
+  noteArrivals();
   if (releaseAtRest_ && !motion_->moving()) {
     releaseAtRest_ = false;
     horizontal_.showProgress();
@@ -193,4 +203,40 @@ void Controller::motionTick(std::chrono::microseconds now) {
 void Controller::toggleSaver() {
   power_.toggleSaver();
   cues_.play(Cue::Notify);
+}
+
+bool Controller::moving(const Axis& axis) const {
+  if (motion_) return motion_->planner(axis).moving();
+  // The step tick's two tests (Axis::step): a fractional command the count
+  // has settled below moves it no more.
+  const double command = axis.command().number(), actual = axis.actual().number();
+  double next = actual;
+  if (command > next) next += 1;
+  if (command < next) next -= 1;
+  return next != actual;
+}
+
+double Controller::stepsPerSecond(const Axis& axis) const {
+  if (motion_) return motion_->planner(axis).speed();
+  if (!moving(axis)) return 0;
+  const double perTick = 1000.0 / panel_.stepTimer.interval();
+  return axis.command() > axis.actual() ? perTick : -perTick;
+}
+
+void Controller::noteArrivals() {
+  const Axis* axes[] = {&horizontal_, &vertical_};
+  for (int i = 0; i < 2; ++i) {
+    const bool now = moving(*axes[i]);
+    if (wasMoving_[i] && !now) {
+      const MotionStatus status = MotionStatusOf(*this);
+      const AxisStatus& stood = i == 0 ? status.horizontal : status.vertical;
+      changes_.moved({std::string(AxisKey(status, stood)), stood.name, stood.steps, stood.degrees});
+    }
+    wasMoving_[i] = now;
+  }
+}
+
+void Controller::forgetMoves() {
+  wasMoving_[0] = moving(horizontal_);
+  wasMoving_[1] = moving(vertical_);
 }

@@ -62,8 +62,15 @@ class Controller {
   const MountProfile* profile() const { return profile_ ? &*profile_ : nullptr; }
   const ProfileMotion* motion() const { return motion_.get(); }
 
-  // The panel's actions.
-  void axisButton(Axis& axis);
+  // Whether `axis` is moving: under a profile while its planner has steps
+  // to make, otherwise while the next step tick would move its count.
+  bool moving(const Axis& axis) const;
+  // Steps per second, signed by the direction; 0 at rest.
+  double stepsPerSecond(const Axis& axis) const;
+
+  // The panel's actions. `maxSpeed` (degrees per second, under a profile)
+  // caps the move this press starts; the axis's next command lifts it.
+  void axisButton(Axis& axis, std::optional<double> maxSpeed = std::nullopt);
   void nudge(Axis& axis, int delta);
   void zero(Axis& axis);
   void pressTarget(int index);
@@ -104,6 +111,11 @@ class Controller {
 
  private:
   bool bothAtRest() const { return horizontal_.atRest() && vertical_.atRest(); }
+  // An axis that moved and now stands is announced (a `moved` change);
+  // `forgetMoves` takes the axes as they are now without announcing (Zero
+  // Calc, a restore: the axis stands where it was put, not arrived).
+  void noteArrivals();
+  void forgetMoves();
   void advanceSequence();
   void updateClockFields();
   void countDownSaver();
@@ -121,7 +133,9 @@ class Controller {
   std::function<void()> onClosed_;
   std::optional<MountProfile> profile_;
   std::unique_ptr<ProfileMotion> motion_;
-  bool releaseAtRest_ = false;  // STOP under a profile: the coils go off once both axes stand.
+  bool releaseAtRest_ = false;
+  bool wasMoving_[2] = {false, false};  // Horizontal, vertical: as last noted.  // STOP under a profile: the
+                                        // coils go off once both axes stand.
   EventObserver* observer_ = nullptr;
   std::string stepIntervalText_;  // The step timer's interval never changes.
   bool stepTickRunning_ = false;

@@ -1,6 +1,9 @@
 #include "control/controller_access.h"
 
+#include <algorithm>
+
 #include "control/names.h"
+#include "model/conversions.h"
 #include "model/program_error.h"
 
 template <typename Handler>
@@ -68,4 +71,27 @@ std::vector<std::string> ControllerAccess::stateNames() const {
   std::vector<std::string> names;
   for (std::string_view name : StateNames()) names.emplace_back(name);
   return names;
+}
+
+CommandStatus ControllerAccess::moveTo(const MoveRequest& request, MoveResult& result) {
+  const MotionStatus status = motionStatus();
+  result = {};
+  result.problem = MoveProblem(request, status);
+  if (!result.problem.empty()) return CommandStatus::BadRequest;
+  const AxisStatus& named = *AxisNamed(status, request.axis);
+  result.axis = AxisKey(status, named);
+  Axis& axis = result.axis == "vertical" ? controller_.vertical() : controller_.horizontal();
+  // A count holds no more than 16 bits: a target beyond is cut to the
+  // count's end before the axis's own limits cut it further.
+  const double wanted = RequestedSteps(request, named);
+  type(axis.commandField().name(), NumberText(std::clamp(wanted, -32768.0, 32767.0)));
+  guarded([&] { controller_.axisButton(axis, status.profiled ? request.speed : std::nullopt); });
+  result.steps = axis.command().number();
+  result.degrees = ShownDegrees(result.steps * named.degreesPerStep);
+  result.cut = result.steps != wanted;
+  if (request.speed && !status.profiled)
+    result.note = "\"speed\" is ignored: without a mount profile each axis makes one step per step tick (" +
+                  NumberText(named.degreesPerStep * 1000 / controller_.panel().stepTimer.interval()) +
+                  " degrees a second)";
+  return CommandStatus::Done;
 }

@@ -46,4 +46,5 @@ void Controller::restore(const KeptState& kept) {
   horizontal_.restore(kept.horizontal.position, kept.horizontal.phase);
   vertical_.restore(kept.vertical.position, kept.vertical.phase);
   if (motion_) motion_->standStill();
+  forgetMoves();
 }

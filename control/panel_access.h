@@ -1,7 +1,8 @@
 #pragma once
 // What every front-end sees of the controller: commands by the panel's
 // external names (the element and state-variable names scripts use), and one
-// stream of changes. The window, the batch mode, the web API and the MQTT
+// stream of changes; beside them, the motion calls (control/motion_status.h)
+// in steps and degrees. The window, the batch mode, the web API and the MQTT
 // client all drive the panel through this and nothing else.
 //
 // Calls are made, and listeners are called, on the thread that owns the
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "control/motion_status.h"
 
 // One element's attributes as a client sees them.
 struct ElementView {
@@ -51,6 +54,7 @@ enum class CommandStatus {
   NotClickable,    // The element has no click action.
   NotTypable,      // The element is not an entry field.
   Closing,         // The panel is shutting down: nothing was done.
+  BadRequest,      // A motion request that cannot be carried out; MoveResult::problem says why.
 };
 
 struct PanelChange {
@@ -59,6 +63,7 @@ struct PanelChange {
     PortWrite,  // `lines` holds the byte the port accepted.
     Cue,        // `player` ("MMCWAVE" or "MMCWAVE_2") started playing `file`.
     Fatal,      // An error escaped a handler; the program ends after this.
+    Moved,      // `moved`: an axis came to rest at its target after moving.
   };
   Kind kind = Kind::Element;
   std::chrono::microseconds time{};  // Monotonic time since start.
@@ -67,6 +72,7 @@ struct PanelChange {
   std::string player, file;
   int errorNumber = 0;
   std::string errorMessage;
+  Arrival moved;
 };
 
 class PanelAccess {
@@ -85,6 +91,18 @@ class PanelAccess {
   virtual std::vector<ElementView> panel() const = 0;
   // Every state variable's name, in the panel's order.
   virtual std::vector<std::string> stateNames() const = 0;
+
+  // Where the axes stand and are headed, in steps and degrees.
+  virtual MotionStatus motionStatus() const = 0;
+  // The command field of the request's axis gets the target (in steps, cut
+  // to the axis's limits as the field cuts typed text), then the axis
+  // button's action runs: energizing, limits, lamps and cues as ever.
+  // `result` holds the target taken, or the problem (BadRequest).
+  virtual CommandStatus moveTo(const MoveRequest& request, MoveResult& result) = 0;
+  // The STOP picture button: under a profile the axes ramp down and the
+  // coils are released once they stand.
+  CommandStatus stopMotion() { return click(kStopPicture); }
+  static constexpr std::string_view kStopPicture = "Image_STOP";
 
   // Changes from now on reach `listener` until it is unsubscribed.
   virtual int subscribe(Listener listener) = 0;

@@ -12,29 +12,44 @@ ProfileMotion::ProfileMotion(const MountProfile& profile, Axis& horizontal, Axis
       horizontal_{horizontal,
                   StepPlanner(LimitsOf(profile.horizontal),
                               int(std::lround(profile.horizontal.stepsOf(profile.horizontal.backlash)))),
-                  LimitsOf(profile.horizontal)},
+                  LimitsOf(profile.horizontal), std::nullopt},
       vertical_{vertical,
                 StepPlanner(LimitsOf(profile.vertical),
                             int(std::lround(profile.vertical.stepsOf(profile.vertical.backlash)))),
-                LimitsOf(profile.vertical)} {}
+                LimitsOf(profile.vertical), std::nullopt} {}
 
 void ProfileMotion::standStill() {
   for (Driven* driven : {&horizontal_, &vertical_}) driven->planner.standAt(driven->axis.actual().whole());
 }
 
+StepPlanner::Limits ProfileMotion::Driven::capped() const {
+  StepPlanner::Limits capped = limits;
+  if (cap && *cap < capped.maxSpeed) {
+    capped.maxSpeed = *cap;
+    capped.startSpeed = std::min(capped.startSpeed, *cap);
+  }
+  return capped;
+}
+
+void ProfileMotion::capSpeed(const Axis& axis, std::optional<double> stepsPerSecond) {
+  driven(axis).cap = stepsPerSecond;
+}
+
 void ProfileMotion::commanded(std::chrono::microseconds now) {
   Driven* both[] = {&horizontal_, &vertical_};
-  if (profile_.linkedMoves) {
+  if (!profile_.linkedMoves) {
+    for (Driven* driven : both) driven->planner.setLimits(driven->capped());
+  } else {
     // The shorter move is slowed to take as long as the longer one.
     int steps[2];
     double seconds[2];
     for (int i = 0; i < 2; ++i) {
       steps[i] = std::abs(both[i]->axis.command().whole() - both[i]->planner.position());
-      seconds[i] = StepPlanner::PlannedSeconds(steps[i], both[i]->limits);
+      seconds[i] = StepPlanner::PlannedSeconds(steps[i], both[i]->capped());
     }
     const double longest = std::max(seconds[0], seconds[1]);
     for (int i = 0; i < 2; ++i)
-      both[i]->planner.setLimits(StepPlanner::SlowedToTake(steps[i], both[i]->limits, longest));
+      both[i]->planner.setLimits(StepPlanner::SlowedToTake(steps[i], both[i]->capped(), longest));
   }
   for (Driven* driven : both) driven->planner.moveTo(driven->axis.command().whole(), now);
 }

@@ -23,6 +23,10 @@ class ProfileMotion {
   // An axis took a new command at `now`: its planner heads there; with
   // linked moves both are timed to arrive together.
   void commanded(std::chrono::microseconds now);
+  // The most `axis` may go, in steps per second, on the move its command
+  // starts (call it before commanded()): the profile's (empty), or less.
+  // The cap holds until the axis's next command sets another.
+  void capSpeed(const Axis& axis, std::optional<double> stepsPerSecond);
   // STOP: both slow down at the profile's acceleration; each command
   // becomes where its axis will stand.
   void stop();
@@ -43,7 +47,13 @@ class ProfileMotion {
     Axis& axis;
     StepPlanner planner;
     StepPlanner::Limits limits;  // The profile's, in steps.
+    std::optional<double> cap;   // A client's top speed for this move, steps per second.
+    // The profile's limits under the cap.
+    StepPlanner::Limits capped() const;
   };
+  Driven& driven(const Axis& axis) {
+    return axis.profile() == &profile_.horizontal ? horizontal_ : vertical_;
+  }
   static StepPlanner::Limits LimitsOf(const AxisProfile& axis);
 
   const MountProfile& profile_;

@@ -71,6 +71,7 @@ Engine::Engine(PortOutput& port, const Clock& clock, const EngineSettings& setti
   initial_.stateNames = access_->stateNames();
   initial_.state = StateOf(*controller_);
   publishedState_ = initial_.state;
+  initial_.motion = publishedMotion_ = access_->motionStatus();
   access_->subscribe([this](const PanelChange& change) {
     EngineEvent event;
     event.change = change;
@@ -108,7 +109,7 @@ std::unique_ptr<ChangeBatch> Engine::takeChanges() {
 
 void Engine::stop() {
   if (!thread_.joinable()) return;
-  post({EngineCommand::Kind::Quit, "", "", 0});
+  post({EngineCommand::Kind::Quit, "", "", 0, {}});
   thread_.join();
 }
 
@@ -187,6 +188,12 @@ void Engine::runCommand(const EngineCommand& command) {
       return;
     case EngineCommand::Kind::Click: guarded([this, &command] { access_->click(command.element); }); return;
     case EngineCommand::Kind::Type: access_->type(command.element, command.text); return;
+    case EngineCommand::Kind::Move: {
+      MoveResult result;
+      guarded([this, &command, &result] { access_->moveTo(command.move, result); });
+      filling_.moves.emplace_back(command.sequence, std::move(result));
+      return;
+    }
     case EngineCommand::Kind::Close: guarded([this] { access_->close(); }); return;
     case EngineCommand::Kind::Quit: finished_ = true; return;
   }
@@ -244,6 +251,11 @@ void Engine::publish() {
   if (!SameState(state, publishedState_)) {
     filling_.state = state;
     publishedState_ = std::move(state);
+  }
+  MotionStatus motion = access_->motionStatus();
+  if (motion != publishedMotion_) {
+    filling_.motion = motion;
+    publishedMotion_ = std::move(motion);
   }
   if (filling_.quiet() && begun_ == publishedBegun_ && done_ == publishedDone_) return;
   filling_.begun = publishedBegun_ = begun_;

@@ -127,6 +127,7 @@ class Engine : public EngineLink, private EventPump {
   // Engine thread only.
   ChangeBatch filling_;
   std::vector<StateView> publishedState_;
+  MotionStatus publishedMotion_;
   std::uint64_t begun_ = 0, done_ = 0, publishedBegun_ = 0, publishedDone_ = 0;
   bool finished_ = false;
   int waitsEntered_ = 0;  // Waits begun, to tell a tick that waited.

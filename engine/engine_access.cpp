@@ -15,7 +15,8 @@ EngineAccess::EngineAccess(EngineLink& engine, SoundPlayer* firstPlayer, SoundPl
     : engine_(engine),
       players_{firstPlayer, secondPlayer},
       elements_(engine.initial().elements),
-      state_(engine.initial().state) {
+      state_(engine.initial().state),
+      motion_(engine.initial().motion) {
   for (std::size_t i = 0; i < elements_.size(); ++i) indexOf_.emplace(elements_[i].name, i);
 }
 
@@ -44,6 +45,31 @@ CommandStatus EngineAccess::type(std::string_view name, std::string_view text) {
     typed.element = mirror;
     publish(typed);
   }
+  return CommandStatus::Done;
+}
+
+CommandStatus EngineAccess::moveTo(const MoveRequest& request, MoveResult& result) {
+  result = {};
+  result.problem = MoveProblem(request, motion_);
+  if (!result.problem.empty()) return CommandStatus::BadRequest;
+  if (refusing_) return CommandStatus::Closing;
+  const std::uint64_t sequence = post(EngineCommand::Kind::Move, "", "", request);
+  waitFor(sequence, kCommandLimit);
+  const auto taken = moves_.find(sequence);
+  if (taken != moves_.end()) {
+    result = std::move(taken->second);
+    moves_.erase(taken);
+    return result.problem.empty() ? CommandStatus::Done : CommandStatus::BadRequest;
+  }
+  // The engine ended first (the panel closed), or is still busy: the move
+  // runs when it gets there, with the target the axis's limits allow.
+  if (ended_) return CommandStatus::Closing;
+  abandoned_.insert(sequence);
+  const AxisStatus& axis = *AxisNamed(motion_, request.axis);
+  result.axis = AxisKey(motion_, axis);
+  result.steps = std::clamp(RequestedSteps(request, axis), -32768.0, 32767.0);
+  result.degrees = ShownDegrees(result.steps * axis.degreesPerStep);
+  result.note = "the panel is busy: the move is queued, and the axis's limits may still cut it";
   return CommandStatus::Done;
 }
 
@@ -92,8 +118,9 @@ void EngineAccess::close() {
   waitUntil([this] { return ended_; }, kCommandLimit);
 }
 
-std::uint64_t EngineAccess::post(EngineCommand::Kind kind, std::string_view element, std::string_view text) {
-  engine_.post({kind, std::string(element), std::string(text), ++posted_});
+std::uint64_t EngineAccess::post(EngineCommand::Kind kind, std::string_view element, std::string_view text,
+                                 const MoveRequest& move) {
+  engine_.post({kind, std::string(element), std::string(text), ++posted_, move});
   return posted_;
 }
 
@@ -169,6 +196,9 @@ void EngineAccess::finishBatch(ChangeBatch& batch) {
   done_ = std::max(done_, batch.done);
   dropped_ += batch.dropped;
   if (batch.state) state_ = std::move(*batch.state);
+  if (batch.motion) motion_ = std::move(*batch.motion);
+  for (auto& [sequence, taken] : batch.moves)
+    if (abandoned_.erase(sequence) == 0) moves_.insert_or_assign(sequence, std::move(taken));
   // The engine has begun the typing these edits waited for: from here on
   // what it writes into those fields wins.
   std::erase_if(pendingEdits_, [this](const auto& edit) { return edit.second <= begun_; });

@@ -8,15 +8,17 @@
 //   has run it (a round trip, bounded by a timeout; the engine runs commands
 //   within a tick's time, inside the sequence's wait too), then deliver the
 //   changes: the caller sees the effect, as with the controller at hand.
+//   moveTo() too: the engine sends back the target its axis took.
 // - type() posts the text and returns at once: the mirror shows the typed
 //   text from then on (the operator's keystrokes never wait for the engine).
 // - What wins in a field being edited: a change the engine made before it
 //   had seen the owner's latest typing into that field is stale, and does
 //   not overwrite the typed text (its colour still shows). Once the engine
 //   has begun that typing, whatever it writes into the field wins.
-// - show() and panel() answer from the mirror; state() from the state
-//   variables the engine publishes with its changes, so both describe the
-//   same moment of the stream and never block.
+// - show() and panel() answer from the mirror; state() and motionStatus()
+//   from the state variables and the motion status the engine publishes
+//   with its changes, so they describe the same moment of the stream and
+//   never block.
 // - deliver() applies every batch waiting, in order, element updates
 //   coalesced (one per element per batch); call it when changesFd() is
 //   readable, at most once per frame. Listeners run inside it, on the owner
@@ -28,6 +30,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +50,8 @@ class EngineAccess : public PanelAccess {
   std::optional<StateView> state(std::string_view variable) const override;
   std::vector<ElementView> panel() const override;
   std::vector<std::string> stateNames() const override { return engine_.initial().stateNames; }
+  MotionStatus motionStatus() const override { return motion_; }
+  CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override;
   int subscribe(Listener listener) override;
   void unsubscribe(int subscription) override;
 
@@ -75,7 +80,8 @@ class EngineAccess : public PanelAccess {
   static constexpr std::chrono::milliseconds kCommandLimit{2000}, kStartLimit{30000};
 
  private:
-  std::uint64_t post(EngineCommand::Kind kind, std::string_view element, std::string_view text = {});
+  std::uint64_t post(EngineCommand::Kind kind, std::string_view element, std::string_view text = {},
+                     const MoveRequest& move = {});
   bool waitFor(std::uint64_t sequence, std::chrono::milliseconds limit);
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   void apply(EngineEvent& event);
@@ -88,6 +94,9 @@ class EngineAccess : public PanelAccess {
   std::vector<ElementView> elements_;                     // The mirror, in the panel's order.
   std::unordered_map<std::string, std::size_t> indexOf_;  // Element name -> index in elements_.
   std::vector<StateView> state_;
+  MotionStatus motion_;
+  std::map<std::uint64_t, MoveResult> moves_;  // Move command -> the target its axis took.
+  std::set<std::uint64_t> abandoned_;          // Moves no caller waits for any more.
   std::map<std::string, std::uint64_t, std::less<>> pendingEdits_;  // Field -> its latest Type command.
   std::uint64_t posted_ = 0, begun_ = 0, done_ = 0;
   std::deque<std::unique_ptr<ChangeBatch>> arrived_;  // Being delivered; the front partly.

@@ -19,9 +19,10 @@ void ChangeBatch::add(EngineEvent event) {
       return;
     }
   } else {
-    const bool fatal =
-        event.kind == EngineEvent::Kind::Change && event.change.kind == PanelChange::Kind::Fatal;
-    if (otherEvents >= kMaxOtherEvents && !fatal) {
+    const bool kept =
+        event.kind == EngineEvent::Kind::Change &&
+        (event.change.kind == PanelChange::Kind::Fatal || event.change.kind == PanelChange::Kind::Moved);
+    if (otherEvents >= kMaxOtherEvents && !kept) {
       ++dropped;
       return;
     }
@@ -33,6 +34,8 @@ void ChangeBatch::add(EngineEvent event) {
 void ChangeBatch::merge(ChangeBatch&& later) {
   for (EngineEvent& event : later.events) add(std::move(event));
   if (later.state) state = std::move(later.state);
+  if (later.motion) motion = std::move(later.motion);
+  for (auto& move : later.moves) moves.push_back(std::move(move));
   dropped += later.dropped;
   begun = std::max(begun, later.begun);
   done = std::max(done, later.done);

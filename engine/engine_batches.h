@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "control/panel_access.h"
@@ -17,12 +18,14 @@ struct EngineCommand {
     Start,  // Start-up: the port opens, then the timers run.
     Click,  // `element` clicked.
     Type,   // `text` typed into `element`.
+    Move,   // `move`: the motion API's moveTo.
     Close,  // The panel closes: the port closes, the engine ends.
     Quit,   // The engine ends without closing the panel (the owner goes away).
   };
   Kind kind = Kind::Click;
   std::string element, text;
   std::uint64_t sequence = 0;
+  MoveRequest move;
 };
 
 struct CommandBatch {
@@ -53,7 +56,8 @@ struct EngineEvent {
 // earlier one's place, so an element has at most one entry however long the
 // owner takes. Everything else keeps its order and is kept up to
 // kMaxOtherEvents, beyond which port writes, cues and sound calls are
-// dropped and counted (about 100 s of a move with a stalled owner).
+// dropped and counted (about 100 s of a move with a stalled owner); a fatal
+// error and an arrival are never dropped.
 struct ChangeBatch {
   static constexpr std::size_t kMaxOtherEvents = 4096;
 
@@ -63,6 +67,10 @@ struct ChangeBatch {
   std::size_t dropped = 0;
   // The state variables in StateNames() order, when they changed.
   std::optional<std::vector<StateView>> state;
+  // The motion status, when it changed.
+  std::optional<MotionStatus> motion;
+  // What each Move command took, by its command's sequence number.
+  std::vector<std::pair<std::uint64_t, MoveResult>> moves;
   std::uint64_t begun = 0;  // The last command the engine has begun,
   std::uint64_t done = 0;   // and the last it has finished.
   bool closed = false;      // The panel has closed (after a failed start-up too).
@@ -71,5 +79,7 @@ struct ChangeBatch {
   void add(EngineEvent event);
   void merge(ChangeBatch&& later);
   // Nothing to tell beyond the counters.
-  bool quiet() const { return events.empty() && !state && !closed && !ended && dropped == 0; }
+  bool quiet() const {
+    return events.empty() && !state && !motion && moves.empty() && !closed && !ended && dropped == 0;
+  }
 };

@@ -13,6 +13,7 @@ struct PanelSnapshot {
   std::vector<ElementView> elements;  // In the panel's order.
   std::vector<std::string> stateNames;
   std::vector<StateView> state;  // In stateNames order.
+  MotionStatus motion;
 };
 
 class EngineLink {

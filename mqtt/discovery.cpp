@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace {
 
@@ -102,9 +103,26 @@ class Builder {
   std::vector<DiscoveryMessage> messages_;
 };
 
+// An axis's angle: its state from the motion status, a setting moves the
+// axis there (move/AXIS, in degrees). An open limit is the step count's.
+QJsonObject AngleNumber(const MqttTopics& topics, const AxisStatus& axis, const std::string& key) {
+  QString name = Q(axis.name);
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  return QJsonObject{{"name", name + " angle"},
+                     {"command_topic", Q(topics.moveAxis(key))},
+                     {"state_topic", Q(topics.motion())},
+                     {"value_template", Q("{{ value_json." + key + ".degrees }}")},
+                     {"min", axis.minimum.value_or(ShownDegrees(-32768 * axis.degreesPerStep))},
+                     {"max", axis.maximum.value_or(ShownDegrees(32767 * axis.degreesPerStep))},
+                     {"step", std::max(0.001, ShownDegrees(axis.degreesPerStep))},
+                     {"mode", "box"},
+                     {"unit_of_measurement", "°"},
+                     {"icon", key == "horizontal" ? "mdi:pan-horizontal" : "mdi:pan-vertical"}};
+}
+
 }  // namespace
 
-std::vector<DiscoveryMessage> DiscoveryConfigs(const MqttTopics& topics) {
+std::vector<DiscoveryMessage> DiscoveryConfigs(const MqttTopics& topics, const MotionStatus& motion) {
   Builder builder(topics);
   for (const ButtonEntity& button : kButtons) {
     builder.add("button", button.element,
@@ -125,6 +143,8 @@ std::vector<DiscoveryMessage> DiscoveryConfigs(const MqttTopics& topics) {
                             {"mode", "box"},
                             {"unit_of_measurement", "steps"}});
   }
+  builder.add("number", "horizontal_degrees", AngleNumber(topics, motion.horizontal, "horizontal"));
+  builder.add("number", "vertical_degrees", AngleNumber(topics, motion.vertical, "vertical"));
   for (const SensorEntity& sensor : kSensors) {
     QJsonObject config{
         {"name", sensor.name}, {"state_topic", Q(topics.element(sensor.element))}, {"icon", sensor.icon}};

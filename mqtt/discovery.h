@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/motion_status.h"
 #include "mqtt/mqtt_topics.h"
 
 struct DiscoveryMessage {
@@ -16,6 +17,7 @@ struct DiscoveryMessage {
 inline constexpr const char* kDiscoveryPrefix = "homeassistant";
 
 // Buttons (the panel's command buttons and arrows), numbers (the two axis
-// commands), sensors (positions, cycles completed, battery saver) and the
+// commands in steps, and each axis's angle in degrees within `motion`'s
+// limits), sensors (positions, cycles completed, battery saver) and the
 // "energized" binary sensor.
-std::vector<DiscoveryMessage> DiscoveryConfigs(const MqttTopics& topics);
+std::vector<DiscoveryMessage> DiscoveryConfigs(const MqttTopics& topics, const MotionStatus& motion);

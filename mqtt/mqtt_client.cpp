@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "control/motion_json.h"
 #include "mqtt/broker_connection.h"
 #include "mqtt/discovery.h"
 #include "mqtt/mqtt_commands.h"
@@ -53,6 +54,11 @@ MqttClient::MqttClient(PanelAccess& panel, const MqttSettings& settings,
   flushTimer_.setSingleShot(true);
   flushTimer_.setTimerType(Qt::PreciseTimer);  // A coarse timer may fire early and find nothing due.
   QObject::connect(&flushTimer_, &QTimer::timeout, [this] { publishDue(); });
+  // The motion status is read once the changes of this turn of the event
+  // loop are all in (a front-end may update its status after its changes).
+  motionTimer_.setSingleShot(true);
+  motionTimer_.setInterval(0);
+  QObject::connect(&motionTimer_, &QTimer::timeout, [this] { offerMotion(); });
   BrokerConnection::Events events;
   events.connected = [this] { connected(); };
   events.message = [this](const MqttMessage& message) { received(message); };
@@ -77,10 +83,12 @@ void MqttClient::stop() {
 void MqttClient::finish(std::vector<MqttMessage> lastWords) {
   finished_ = true;
   flushTimer_.stop();
+  motionTimer_.stop();
   // The final values first: whatever the window still held.
+  offerMotion();
   std::vector<MqttMessage> words;
-  for (auto& [name, json] : coalescer_.due(UpdateCoalescer::Clock::now() + kCoalesceWindow))
-    words.push_back({topics_.element(name), std::move(json), true});
+  for (auto& [topic, json] : coalescer_.due(UpdateCoalescer::Clock::now() + kCoalesceWindow))
+    words.push_back({topic, std::move(json), true});
   for (auto& word : lastWords) words.push_back(std::move(word));
   connection_->finish(words, kFinishLimit);
 }
@@ -93,18 +101,32 @@ void MqttClient::changed(const PanelChange& change) {
             {topics_.status(), "offline", true}});
     return;
   }
-  if (change.kind != PanelChange::Kind::Element) return;  // Port writes and cues are not published.
-  std::string json = ElementJson(change.element);
-  if (coalescer_.offer(change.element.name, json, UpdateCoalescer::Clock::now())) {
-    publishElement(change.element.name, json);
+  if (change.kind == PanelChange::Kind::Moved) {
+    // An event, not a state: not retained, never held back.
+    connection_->publish({topics_.moved(), ArrivalJson(change.moved), false});
+  } else if (change.kind == PanelChange::Kind::Element) {
+    offerRetained(topics_.element(change.element.name), ElementJson(change.element));
+  } else {
+    return;  // Port writes and cues are not published.
+  }
+  if (!motionTimer_.isActive()) motionTimer_.start();
+}
+
+void MqttClient::offerMotion() {
+  if (connection_->isConnected()) offerRetained(topics_.motion(), MotionStatusJson(panel_.motionStatus()));
+}
+
+void MqttClient::offerRetained(const std::string& topic, const std::string& json) {
+  if (coalescer_.offer(topic, json, UpdateCoalescer::Clock::now())) {
+    publishRetained(topic, json);
   } else {
     scheduleFlush();
   }
 }
 
-void MqttClient::publishElement(const std::string& name, const std::string& json) {
-  // Not connected: dropped; the reconnect republishes every element.
-  connection_->publish({topics_.element(name), json, true});
+void MqttClient::publishRetained(const std::string& topic, const std::string& json) {
+  // Not connected: dropped; the reconnect republishes every element and the status.
+  connection_->publish({topic, json, true});
 }
 
 void MqttClient::scheduleFlush() {
@@ -115,7 +137,8 @@ void MqttClient::scheduleFlush() {
 }
 
 void MqttClient::publishDue() {
-  for (const auto& [name, json] : coalescer_.due(UpdateCoalescer::Clock::now())) publishElement(name, json);
+  for (const auto& [topic, json] : coalescer_.due(UpdateCoalescer::Clock::now()))
+    publishRetained(topic, json);
   scheduleFlush();
 }
 
@@ -128,16 +151,21 @@ void MqttClient::connected() {
   // sends us these empty messages back, and empty payloads are ignored.
   for (const std::string& topic : CommandTopics(topics_)) connection_->publish({topic, "", true});
   connection_->publish({topics_.status(), "online", true});
+  const MotionStatus motion = panel_.motionStatus();
   if (discovery_)
-    for (const DiscoveryMessage& config : DiscoveryConfigs(topics_))
+    for (const DiscoveryMessage& config : DiscoveryConfigs(topics_, motion))
       connection_->publish({config.topic, config.payload, true});
   // The broker may have lost its retained messages (a restart without
-  // persistence): publish every element's current state anew.
+  // persistence): publish every element's current state and the motion
+  // status anew.
   const auto now = UpdateCoalescer::Clock::now();
-  for (const ElementView& element : panel_.panel()) {
-    const std::string json = ElementJson(element);
-    coalescer_.markSent(element.name, json, now);
-    publishElement(element.name, json);
+  std::vector<std::pair<std::string, std::string>> retained;
+  for (const ElementView& element : panel_.panel())
+    retained.emplace_back(topics_.element(element.name), ElementJson(element));
+  retained.emplace_back(topics_.motion(), MotionStatusJson(motion));
+  for (const auto& [topic, json] : retained) {
+    coalescer_.markSent(topic, json, now);
+    publishRetained(topic, json);
   }
 }
 

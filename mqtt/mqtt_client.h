@@ -1,8 +1,8 @@
 #pragma once
-// The MQTT front-end of one mount: it publishes the panel's elements and its
-// availability under stepper-panel/ID/, the home-automation discovery
-// configs, and carries out the commands it receives, all through
-// PanelAccess. It lives on the thread that owns the PanelAccess, driven by
+// The MQTT front-end of one mount: it publishes the panel's elements, the
+// motion status and arrivals, and its availability under stepper-panel/ID/,
+// the home-automation discovery configs, and carries out the commands it
+// receives, all through PanelAccess. It lives on the thread that owns the PanelAccess, driven by
 // that thread's Qt event loop, and never waits for the network there (see
 // BrokerConnection), so the step tick keeps its time.
 #include <QTimer>
@@ -49,14 +49,17 @@ class MqttClient {
   void received(const MqttMessage& message);
   void publishDue();
   void scheduleFlush();
-  void publishElement(const std::string& name, const std::string& json);
+  // A retained topic's new value, sent at once or held back (coalesced).
+  void offerRetained(const std::string& topic, const std::string& json);
+  void publishRetained(const std::string& topic, const std::string& json);
+  void offerMotion();
   void finish(std::vector<MqttMessage> lastWords);
 
   PanelAccess& panel_;
   MqttTopics topics_;
   bool discovery_;
-  UpdateCoalescer coalescer_;
-  QTimer flushTimer_;
+  UpdateCoalescer coalescer_;  // By topic: the elements and the motion status.
+  QTimer flushTimer_, motionTimer_;
   std::unique_ptr<BrokerConnection> connection_;
   int subscription_ = -1;
   bool finished_ = false;

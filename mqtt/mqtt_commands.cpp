@@ -1,5 +1,6 @@
 #include "mqtt/mqtt_commands.h"
 
+#include "model/conversions.h"
 #include "mqtt/payloads.h"
 
 namespace {
@@ -28,19 +29,38 @@ std::string StatusReason(CommandStatus status, std::string_view name) {
     case CommandStatus::NotTypable: return "element " + Quoted(name) + " is not an entry field";
     case CommandStatus::Closing:
       return "the panel is shutting down; " + Quoted(name) + " was not carried out";
+    case CommandStatus::BadRequest: return Quoted(name) + " cannot be carried out";
   }
   return "refused";
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Why the move was not made, or empty when it was.
+std::string MoveReason(PanelAccess& panel, const MoveRequest& request) {
+  MoveResult result;
+  const CommandStatus status = panel.moveTo(request, result);
+  if (status == CommandStatus::BadRequest) return result.problem;
+  return StatusReason(status, "move");
 }
 
 }  // namespace
 
 std::vector<std::string> CommandFilters(const MqttTopics& topics) {
-  return {topics.click(), topics.type(), topics.stateGet(), topics.base + "set/+"};
+  return {topics.click(), topics.type(),        topics.stateGet(), topics.base + "set/+",
+          topics.move(),  topics.moveAxis("+"), topics.stop()};
 }
 
 std::vector<std::string> CommandTopics(const MqttTopics& topics) {
   std::vector<std::string> concrete{topics.click(), topics.type(), topics.stateGet()};
   for (const AxisField& axis : kAxisFields) concrete.push_back(topics.set(axis.field));
+  for (const std::string& topic :
+       {topics.move(), topics.moveAxis("horizontal"), topics.moveAxis("vertical"), topics.stop()})
+    concrete.push_back(topic);
   return concrete;
 }
 
@@ -84,12 +104,30 @@ std::vector<MqttMessage> RunCommand(PanelAccess& panel, const MqttTopics& topics
   for (const AxisField& axis : kAxisFields) {
     if (message.topic != topics.set(axis.field)) continue;
     if (!IsNumberText(payload)) return refuse("want a number, not " + Quoted(payload));
-    std::string_view number = payload;
-    while (number.front() == ' ' || number.front() == '\t') number.remove_prefix(1);
-    while (number.back() == ' ' || number.back() == '\t') number.remove_suffix(1);
+    const std::string_view number = Trimmed(payload);
     std::string reason = StatusReason(panel.type(axis.field, number), axis.field);
     if (reason.empty()) reason = StatusReason(panel.click(axis.button), axis.button);
     return reason.empty() ? std::vector<MqttMessage>{} : refuse(reason);
   }
-  return refuse("no such command topic (use click, type, state/get, set/txt_command_h or set/txt_command_v)");
+  std::string reason;
+  if (message.topic == topics.stop()) {
+    reason = StatusReason(panel.stopMotion(), PanelAccess::kStopPicture);
+  } else if (message.topic == topics.move()) {
+    std::string error;
+    const auto request = ParseMovePayload(payload, error);
+    if (!request) return refuse(error);
+    reason = MoveReason(panel, *request);
+  } else if (message.topic.starts_with(topics.moveAxis(""))) {
+    // A number entity: degrees for the axis the topic names.
+    if (!IsNumberText(payload)) return refuse("want a number of degrees, not " + Quoted(payload));
+    MoveRequest request;
+    request.axis = message.topic.substr(topics.moveAxis("").size());
+    request.degrees = ReadNumber(Trimmed(payload));
+    reason = MoveReason(panel, request);
+  } else {
+    return refuse(
+        "no such command topic (use click, type, state/get, set/txt_command_h, set/txt_command_v, move, "
+        "move/horizontal, move/vertical or stop)");
+  }
+  return reason.empty() ? std::vector<MqttMessage>{} : refuse(reason);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Carries out one incoming command on the panel: click, type, state/get and
-// set/FIELD. Every payload is bounded and checked first (size, UTF-8, JSON,
-// names); a refused one changes nothing and is answered on the error topic.
+// Carries out one incoming command on the panel: click, type, state/get,
+// set/FIELD, and the motion commands move, move/AXIS and stop. Every payload is bounded and checked first
+// (size, UTF-8, JSON, names); a refused one changes nothing and is answered on the error topic.
 //
 // A command is an event, never state: one left retained on the broker would
 // be delivered again at every start and reconnect, and move the mount by
@@ -17,9 +17,9 @@
 // The topics the mount subscribes to.
 std::vector<std::string> CommandFilters(const MqttTopics& topics);
 
-// Every command topic without a wildcard (click, type, state/get and the two
-// set/ topics of the axis commands): cleared of retained messages at each
-// connect.
+// Every command topic without a wildcard (click, type, state/get, the two
+// set/ topics of the axis commands, move, move/horizontal, move/vertical and
+// stop): cleared of retained messages at each connect.
 std::vector<std::string> CommandTopics(const MqttTopics& topics);
 
 // Runs the command `message` carries; returns what to publish in answer (a

@@ -21,6 +21,14 @@ struct MqttTopics {
   std::string state(std::string_view name) const { return base + "state/" + std::string(name); }
   // Set an axis command: the field is typed and its axis button pressed.
   std::string set(std::string_view field) const { return base + "set/" + std::string(field); }
+  // The motion API: the status (retained JSON, beside the availability on
+  // status()), each arrival (not retained), and the commands: a move as
+  // JSON, a move of one axis to a number of degrees, and STOP.
+  std::string motion() const { return base + "motion"; }
+  std::string moved() const { return base + "moved"; }
+  std::string move() const { return base + "move"; }
+  std::string moveAxis(std::string_view axis) const { return base + "move/" + std::string(axis); }
+  std::string stop() const { return base + "stop"; }
   // Refused commands and the error that ends the program.
   std::string error() const { return base + "error"; }
 

@@ -19,6 +19,25 @@ std::string Compact(const QJsonObject& object) {
   return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// The JSON object `payload` holds; nullopt and `error` (naming `wanted`)
+// when it is not one.
+std::optional<QJsonObject> JsonObjectOf(std::string_view payload, std::string_view wanted,
+                                        std::string& error) {
+  QJsonParseError parseError{};
+  const QJsonDocument document = QJsonDocument::fromJson(
+      QByteArray(payload.data(), static_cast<qsizetype>(payload.size())), &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    error = "bad JSON at offset " + std::to_string(parseError.offset) + ": " +
+            parseError.errorString().toStdString() + " (want " + std::string(wanted) + ")";
+    return std::nullopt;
+  }
+  if (!document.isObject()) {
+    error = "want a JSON object " + std::string(wanted);
+    return std::nullopt;
+  }
+  return document.object();
+}
+
 }  // namespace
 
 std::string ElementJson(const ElementView& element) {
@@ -50,25 +69,44 @@ std::string FatalJson(int number, std::string_view message) {
 }
 
 std::optional<TypeCommand> ParseTypePayload(std::string_view payload, std::string& error) {
-  QJsonParseError parseError{};
-  const QJsonDocument document = QJsonDocument::fromJson(
-      QByteArray(payload.data(), static_cast<qsizetype>(payload.size())), &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    error = "bad JSON at offset " + std::to_string(parseError.offset) + ": " +
-            parseError.errorString().toStdString() + R"( (want {"name": "FIELD", "text": "TEXT"}))";
-    return std::nullopt;
-  }
-  if (!document.isObject()) {
-    error = R"(want a JSON object {"name": "FIELD", "text": "TEXT"})";
-    return std::nullopt;
-  }
-  const QJsonObject object = document.object();
-  const QJsonValue name = object.value("name"), text = object.value("text");
+  const auto object = JsonObjectOf(payload, R"({"name": "FIELD", "text": "TEXT"})", error);
+  if (!object) return std::nullopt;
+  const QJsonValue name = object->value("name"), text = object->value("text");
   if (!name.isString() || !text.isString()) {
     error = R"("name" and "text" must both be strings: {"name": "FIELD", "text": "TEXT"})";
     return std::nullopt;
   }
   return TypeCommand{name.toString().toStdString(), text.toString().toStdString()};
+}
+
+std::optional<MoveRequest> ParseMovePayload(std::string_view payload, std::string& error) {
+  constexpr std::string_view kWanted = R"({"axis": "vertical", "degrees": 30})";
+  const auto object = JsonObjectOf(payload, kWanted, error);
+  if (!object) return std::nullopt;
+  MoveRequest request;
+  for (auto member = object->begin(); member != object->end(); ++member) {
+    const std::string key = member.key().toStdString();
+    const QJsonValue value = member.value();
+    if (key == "axis" && value.isString()) {
+      request.axis = value.toString().toStdString();
+    } else if (key == "axis") {
+      error = R"("axis" must be a string: )" + std::string(kWanted);
+      return std::nullopt;
+    } else if (key == "degrees" || key == "steps" || key == "speed") {
+      if (value.isNull()) continue;
+      if (!value.isDouble()) {
+        error = "\"" + key + "\" must be a number";
+        return std::nullopt;
+      }
+      (key == "degrees" ? request.degrees
+       : key == "steps" ? request.steps
+                        : request.speed) = value.toDouble();
+    } else {
+      error = R"(a move takes "axis", "degrees" or "steps", and "speed"; not ")" + key.substr(0, 64) + "\"";
+      return std::nullopt;
+    }
+  }
+  return request;
 }
 
 bool IsNumberText(std::string_view text) {

@@ -32,6 +32,11 @@ struct TypeCommand {
 // `error` otherwise.
 std::optional<TypeCommand> ParseTypePayload(std::string_view payload, std::string& error);
 
+// {"axis": "...", "degrees": n | "steps": n, "speed": n}: the members of the
+// right types and no others (MoveProblem checks the rest); nullopt and
+// `error` otherwise.
+std::optional<MoveRequest> ParseMovePayload(std::string_view payload, std::string& error);
+
 // A decimal number as a home-automation number entity sends it ("5", "-2.5",
 // "1e1"); surrounding blanks allowed.
 bool IsNumberText(std::string_view text);

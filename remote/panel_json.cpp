@@ -2,6 +2,8 @@
 
 #include <QJsonDocument>
 
+#include "control/motion_json.h"
+
 namespace {
 QString hex(unsigned red, unsigned green, unsigned blue) {
   return QString::asprintf("#%02x%02x%02x", red & 0xFF, green & 0xFF, blue & 0xFF);
@@ -71,6 +73,12 @@ Notification ChangeNotification(const PanelChange& change) {
       params["number"] = change.errorNumber;
       params["message"] = Utf8(change.errorMessage);
       return {"fatal", params};
+    case PanelChange::Kind::Moved: {
+      const QJsonObject arrival =
+          QJsonDocument::fromJson(QByteArray::fromStdString(ArrivalJson(change.moved))).object();
+      for (auto it = arrival.begin(); it != arrival.end(); ++it) params[it.key()] = it.value();
+      return {"moved", params};
+    }
   }
   return {"changed", params};
 }

@@ -17,8 +17,8 @@ QString CssColour(Colour value);
 QJsonObject ElementJson(const ElementView& element);
 QJsonObject StateJson(const StateView& state);
 
-// The notification a change becomes: its method ("changed", "port", "cue" or
-// "fatal") and its params.
+// The notification a change becomes: its method ("changed", "port", "cue",
+// "fatal" or "moved") and its params.
 struct Notification {
   QString method;
   QJsonObject params;

@@ -201,6 +201,7 @@ void RemoteServer::deliver(const PanelChange& change) {
     case PanelChange::Kind::PortWrite: queued.kind = QueuedNotification::Kind::Port; break;
     case PanelChange::Kind::Cue: queued.kind = QueuedNotification::Kind::Cue; break;
     case PanelChange::Kind::Fatal: queued.kind = QueuedNotification::Kind::Fatal; break;
+    case PanelChange::Kind::Moved: queued.kind = QueuedNotification::Kind::Moved; break;
   }
   // A copy: a client may go while it is being written to.
   const std::vector<QPointer<WsClient>> clients = clients_;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include "control/motion_json.h"
 #include "remote/input_checks.h"
 #include "remote/panel_json.h"
 
@@ -46,6 +47,36 @@ std::string stringParam(const QJsonValue& params, const QString& name, int posit
     problem = "\"name\" is empty";
   }
   return text;
+}
+
+// JSON text made by control/motion_json.h as a value for the answer.
+QJsonValue JsonValue(const std::string& text) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+// moveTo's named params: a known member of the wrong type or an unknown
+// member sets `problem`; what is missing is for MoveProblem to say.
+MoveRequest moveParams(const QJsonObject& params, QString& problem) {
+  MoveRequest request;
+  const std::pair<QString, std::optional<double>*> numbers[] = {
+      {"degrees", &request.degrees}, {"steps", &request.steps}, {"speed", &request.speed}};
+  for (auto member = params.begin(); member != params.end(); ++member) {
+    if (member.key() == "axis") continue;
+    const auto* known = std::find_if(std::begin(numbers), std::end(numbers),
+                                     [&](const auto& number) { return number.first == member.key(); });
+    if (known == std::end(numbers)) {
+      problem = "moveTo takes \"axis\", \"degrees\" or \"steps\", and \"speed\"; not \"" +
+                (member.key().size() <= 64 ? member.key() : QString("(a long name)")) + "\"";
+      return request;
+    }
+    if (member.value().isNull()) continue;
+    if (!member.value().isDouble()) {
+      problem = "\"" + member.key() + "\" must be a number";
+      return request;
+    }
+    *known->second = member.value().toDouble();
+  }
+  return request;
 }
 }  // namespace
 
@@ -141,6 +172,7 @@ QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params
         code = rpc_error::kClosing;
         message = "the panel is shutting down; nothing was done";
         return QJsonValue();
+      case CommandStatus::BadRequest: return badParams("\"" + Utf8(name) + "\" cannot be carried out");
     }
     return QJsonValue();
   };
@@ -162,6 +194,20 @@ QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params
     const auto state = access_.state(name);
     if (!state) return badParams("no state variable is named \"" + Utf8(name) + "\"");
     return StateJson(*state);
+  }
+  if (method == "status") return JsonValue(MotionStatusJson(access_.motionStatus()));
+  if (method == "stop") return commandResult(access_.stopMotion(), std::string(PanelAccess::kStopPicture));
+  if (method == "moveTo") {
+    if (!params.isObject())
+      return badParams(R"(moveTo takes named params: {"axis": "vertical", "degrees": 30})");
+    MoveRequest request = moveParams(params.toObject(), problem);
+    if (problem.isEmpty()) request.axis = stringParam(params, "axis", 0, limits_.maxName, problem);
+    if (!problem.isEmpty()) return badParams(problem);
+    MoveResult result;
+    const CommandStatus status = access_.moveTo(request, result);
+    if (status == CommandStatus::BadRequest) return badParams(Utf8(result.problem));
+    if (status != CommandStatus::Done) return commandResult(status, "moveTo");
+    return JsonValue(MoveResultJson(result));
   }
   if (method == "panel") {
     QJsonArray elements;

@@ -239,7 +239,7 @@ TEST_F(RigTest, ClicksAndTypingByNameReachOnlyWhatTheyMayReach) {
   EXPECT_EQ(access.stateNames().size(), 24u);
 }
 
-TEST_F(RigTest, TheChangeStreamCarriesElementsPortWritesCuesAndTheFatalError) {
+TEST_F(RigTest, TheChangeStreamCarriesElementsPortWritesCuesArrivalsAndTheFatalError) {
   std::vector<std::string> seen;
   const int subscription = rig.access.subscribe([&](const PanelChange& change) {
     switch (change.kind) {
@@ -249,6 +249,7 @@ TEST_F(RigTest, TheChangeStreamCarriesElementsPortWritesCuesAndTheFatalError) {
       case PanelChange::Kind::PortWrite: seen.push_back("port " + std::to_string(change.lines)); break;
       case PanelChange::Kind::Cue: seen.push_back("cue " + change.player + " " + change.file); break;
       case PanelChange::Kind::Fatal: seen.push_back("fatal " + std::to_string(change.errorNumber)); break;
+      case PanelChange::Kind::Moved: seen.push_back("moved " + change.moved.axis); break;
     }
   });
   startUp();
@@ -258,7 +259,7 @@ TEST_F(RigTest, TheChangeStreamCarriesElementsPortWritesCuesAndTheFatalError) {
   EXPECT_THROW(rig.click("Image_STOP"), ProgramError);
   EXPECT_THAT(
       seen, ElementsAre("port 0", "cue MMCWAVE_2 CHIMES.WAV", "actual_v 0", "cue MMCWAVE engine starting.wav",
-                        "port 1", "actual_v 1", "port 65", "fatal 999"));
+                        "port 1", "actual_v 1", "port 65", "moved vertical", "fatal 999"));
   rig.access.unsubscribe(subscription);
   seen.clear();
   rig.access.type("txt_actual_v", "5");

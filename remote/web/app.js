@@ -19,8 +19,10 @@
   let layoutSize = { width: 1016, height: 734 };
   let ended = false;  // A fatal error ended the program: no reconnecting.
 
-  // What tests and curious operators can read: the last port writes and cues.
-  const record = { portWrites: [], cues: [], notifications: 0 };
+  // What tests and curious operators can read: the last port writes, cues
+  // and arrivals; and the API itself, over this page's WebSocket
+  // (stepperPanel.call('moveTo', { axis: 'tilt', degrees: 30 }) in the console).
+  const record = { portWrites: [], cues: [], moved: [], notifications: 0, call: (method, params) => call(method, params) };
   window.stepperPanel = record;
 
   const token = readToken();
@@ -242,6 +244,10 @@
         record.cues.push({ player: params.player, file: params.file });
         if (record.cues.length > 200) record.cues.splice(0, 100);
         cueReadout.textContent = 'sound: ' + params.file;
+        break;
+      case 'moved':
+        record.moved.push({ axis: params.axis, name: params.name, steps: params.steps, degrees: params.degrees });
+        if (record.moved.length > 200) record.moved.splice(0, 100);
         break;
       case 'fatal':
         ended = true;

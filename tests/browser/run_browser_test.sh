@@ -17,4 +17,4 @@ cd "$here"
 if [[ ! -d node_modules/puppeteer-core || package-lock.json -nt node_modules/.package-lock.json ]]; then
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
-PANEL=$panel node --test --test-concurrency=1 web_panel_test.mjs
+PANEL=$panel MOUNT_PROFILE=$here/../../profiles/28byj-48.toml node --test --test-concurrency=1 web_panel_test.mjs

@@ -2,8 +2,10 @@
 // against the headless panel on 127.0.0.1: a click on Target B moves the
 // mount, the page's lamps and fields follow, a second page sees the same,
 // a page without the token says it is not authorized, a phone's width fits,
-// and a dropped connection is shown.
-//   node --test web_panel_test.mjs   (PANEL=path/to/stepper-panel; SCREENSHOT=file.png to keep one)
+// the motion API moves a panel with a mount profile and the page hears the
+// axis arrive, and a dropped connection is shown.
+//   node --test web_panel_test.mjs   (PANEL=path/to/stepper-panel, MOUNT_PROFILE=profiles/28byj-48.toml;
+//                                     SCREENSHOT=file.png to keep one)
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -13,23 +15,26 @@ import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 const panelPath = process.env.PANEL;
+const mountProfile = process.env.MOUNT_PROFILE;
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const work = mkdtempSync(join(tmpdir(), 'web-panel-'));
-let server, browser, url, origin;
+let server, profiled, browser, url, origin;
 
-function startPanel() {
+// A headless panel on a free port, with `extra` arguments and a home of its own.
+function startPanel(extra = [], home = 'panel') {
   return new Promise((resolve, reject) => {
-    const env = { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_STATE_HOME: join(work, 'state') };
+    const env = { ...process.env, XDG_CONFIG_HOME: join(work, home, 'config'), XDG_STATE_HOME: join(work, home, 'state') };
     delete env.DISPLAY;
-    server = spawn(panelPath, ['--headless', '--serve', '127.0.0.1:0'], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawn(panelPath, ['--headless', '--serve', '127.0.0.1:0', ...extra], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    if (home === 'panel') server = child; else profiled = child;
     let stderr = '';
     const timer = setTimeout(() => reject(new Error('no address printed: ' + stderr)), 10000);
-    server.stderr.on('data', (chunk) => {
+    child.stderr.on('data', (chunk) => {
       stderr += chunk;
       const match = /web panel at (http:\/\/\S+)/.exec(stderr);
       if (match) { clearTimeout(timer); resolve(match[1]); }
     });
-    server.on('exit', (code) => reject(new Error('the panel ended with ' + code + ': ' + stderr)));
+    child.on('exit', (code) => reject(new Error('the panel ended with ' + code + ': ' + stderr)));
   });
 }
 
@@ -48,6 +53,7 @@ before(async () => {
 after(async () => {
   if (browser) await browser.close();
   if (server && server.exitCode === null) server.kill('SIGTERM');
+  if (profiled && profiled.exitCode === null) profiled.kill('SIGTERM');
   rmSync(work, { recursive: true, force: true });
 });
 
@@ -123,6 +129,48 @@ test("a phone's width shows the whole panel", async () => {
   assert.ok(width <= 390, `the panel is ${width} px wide`);
   const scrolls = await phone.evaluate(() => document.documentElement.scrollWidth);
   assert.ok(scrolls <= 390, `the page scrolls sideways to ${scrolls} px`);
+  await context.close();
+});
+
+test('the motion API moves a profiled mount over the WebSocket and the page hears it arrive', async () => {
+  const address = await startPanel(['--mount', mountProfile], 'profiled');
+  const context = await browser.createBrowserContext();
+  const page = await openPanel(context, address);
+  await connected(page);
+  const status = await page.evaluate(() => window.stepperPanel.call('status'));
+  assert.equal(status.profile.name, '28BYJ-48 on ULN2003');
+  assert.equal(status.vertical.name, 'tilt');
+  assert.equal(status.vertical.moving, false);
+
+  // 120 degrees of tilt is beyond the profile's 90: cut, as typing would be.
+  const taken = await page.evaluate(() => window.stepperPanel.call('moveTo', { axis: 'tilt', degrees: 120, speed: 60 }));
+  assert.equal(taken.axis, 'vertical');
+  assert.equal(taken.degrees, 90);
+  assert.equal(taken.cut, true);
+  await page.waitForFunction((steps) => document.querySelector('[data-name="txt_command_v"]').value === String(steps),
+    { timeout: 5000, polling: 50 }, taken.steps);
+  const moving = await page.evaluate(() => window.stepperPanel.call('status'));
+  assert.equal(moving.vertical.moving, true);
+  assert.equal(moving.energized, true);
+
+  await page.waitForFunction(() => window.stepperPanel.moved.length === 1, { timeout: 20000, polling: 50 });
+  const moved = await page.evaluate(() => window.stepperPanel.moved[0]);
+  assert.deepEqual(moved, { axis: 'vertical', name: 'tilt', steps: taken.steps, degrees: 90 });
+  const atRest = await page.evaluate(() => window.stepperPanel.call('status'));
+  assert.equal(atRest.vertical.moving, false);
+  assert.equal(atRest.vertical.degrees, 90);
+  await page.waitForFunction((steps) => document.querySelector('[data-name="txt_actual_v"]').value === String(steps),
+    { timeout: 5000, polling: 50 }, taken.steps);
+
+  // Refused with a reason; then STOP releases the coils.
+  const refused = await page.evaluate(() => window.stepperPanel.call('moveTo', { axis: 'roll', degrees: 1 })
+    .then(() => null, (error) => ({ code: error.code, message: error.message })));
+  assert.equal(refused.code, -32602);
+  assert.match(refused.message, /no axis is named "roll"/);
+  assert.equal(await page.evaluate(() => window.stepperPanel.call('stop')), 'done');
+  const stopped = await page.evaluate(() => window.stepperPanel.call('status'));
+  assert.equal(stopped.energized, false);
+  assert.equal(await page.evaluate(() => window.stepperPanel.moved.length), 1);
   await context.close();
 });
 

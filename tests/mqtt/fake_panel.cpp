@@ -124,6 +124,14 @@ void FakePanel::writePort(std::uint8_t lines) {
   notify(change);
 }
 
+void FakePanel::arrived(const char* axis, int steps) {
+  PanelChange change;
+  change.kind = PanelChange::Kind::Moved;
+  change.time = std::chrono::microseconds(clock_.nsecsElapsed() / 1000);
+  change.moved = {axis, axis, static_cast<double>(steps), ShownDegrees(steps * 1.8)};
+  notify(change);
+}
+
 void FakePanel::goTo(int horizontal, int vertical) {
   commandH_ = std::clamp(horizontal, -25, 25);
   commandV_ = vertical;
@@ -188,6 +196,8 @@ void FakePanel::tick() {
   const int stepV = commandV_ > actualV_ ? 1 : commandV_ < actualV_ ? -1 : 0;
   actualH_ += stepH;
   actualV_ += stepV;
+  if (stepH != 0 && actualH_ == commandH_) arrived("horizontal", actualH_);
+  if (stepV != 0 && actualV_ == commandV_) arrived("vertical", actualV_);
   phaseH_ = (phaseH_ + stepH + 4) & 3;
   phaseV_ = (phaseV_ + stepV + 4) & 3;
   // Like the panel, the positions are rewritten on every tick, moving or not.
@@ -243,6 +253,43 @@ std::optional<StateView> FakePanel::state(std::string_view variable) const {
 }
 
 std::vector<ElementView> FakePanel::panel() const { return elements_; }
+
+MotionStatus FakePanel::motionStatus() const {
+  const auto axis = [](const char* name, int actual, int command, std::optional<double> limit) {
+    AxisStatus status;
+    status.name = name;
+    status.steps = actual;
+    status.degrees = ShownDegrees(actual * 1.8);
+    status.targetSteps = command;
+    status.targetDegrees = ShownDegrees(command * 1.8);
+    status.moving = actual != command;
+    status.speed = actual < command ? 36 : actual > command ? -36 : 0;
+    if (limit) status.minimum = -*limit, status.maximum = *limit;
+    return status;
+  };
+  MotionStatus status;
+  status.horizontal = axis("horizontal", actualH_, commandH_, 45);
+  status.vertical = axis("vertical", actualV_, commandV_, std::nullopt);
+  status.energized = energy_ == 1;
+  return status;
+}
+
+CommandStatus FakePanel::moveTo(const MoveRequest& request, MoveResult& result) {
+  const MotionStatus status = motionStatus();
+  result = {};
+  result.problem = MoveProblem(request, status);
+  if (!result.problem.empty()) return CommandStatus::BadRequest;
+  result.axis = AxisKey(status, *AxisNamed(status, request.axis));
+  const bool vertical = result.axis == "vertical";
+  const double wanted = RequestedSteps(request, vertical ? status.vertical : status.horizontal);
+  type(vertical ? "txt_command_v" : "txt_command_h",
+       Text(static_cast<int>(std::clamp(wanted, -32768.0, 32767.0))));
+  click(vertical ? "cmd_V" : "cmd_H");
+  result.steps = vertical ? commandV_ : commandH_;
+  result.degrees = ShownDegrees(result.steps * 1.8);
+  result.cut = result.steps != wanted;
+  return CommandStatus::Done;
+}
 
 std::vector<std::string> FakePanel::stateNames() const {
   return {"energy", "position_actual_H", "position_actual_V", "position_command_H", "position_command_V",

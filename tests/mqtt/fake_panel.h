@@ -7,7 +7,9 @@
 // It knows the four targets (B is 2/50), the axis commands and arrows, Zero
 // Calc, Energize/Stop with the power indicator, the battery-saver toggle, and
 // a sequence A-B-C-D repeated txt_CYCLE times by Automation (no waits
-// between legs). With failAfterWrites N its N-th port write ends in a Fatal
+// between legs), and the motion calls in the panel's own 1.8-degree steps
+// (a move types the axis's command field and presses its button; each
+// arrival is a Moved change). With failAfterWrites N its N-th port write ends in a Fatal
 // change, like a port that fails.
 #include <QElapsedTimer>
 #include <QTimer>
@@ -28,6 +30,8 @@ class FakePanel : public PanelAccess {
   std::optional<StateView> state(std::string_view variable) const override;
   std::vector<ElementView> panel() const override;
   std::vector<std::string> stateNames() const override;
+  MotionStatus motionStatus() const override;
+  CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override;
   int subscribe(Listener listener) override;
   void unsubscribe(int subscription) override;
 
@@ -47,6 +51,7 @@ class FakePanel : public PanelAccess {
   void energize();
   void deEnergize();
   void writePort(std::uint8_t lines);
+  void arrived(const char* axis, int steps);
   void goTo(int horizontal, int vertical);
   void target(char letter);
   double number(std::string_view name);

@@ -28,10 +28,10 @@ TEST(MqttBroker, DiscoveryConfigsAreRetainedAndDiscoveryCanBeTurnedOff) {
   ASSERT_TRUE(status.waitFor([&] { return Online(status, with) && Online(status, without); }));
   // A watcher that comes later gets the configs from the broker's store.
   BrokerWatcher late(broker.port(), "homeassistant/#");
-  ASSERT_TRUE(late.waitFor([&] { return late.all().size() >= 22; }));
+  ASSERT_TRUE(late.waitFor([&] { return late.all().size() >= 24; }));
   RunEventsFor(0.3);
   const auto configs = late.all();
-  EXPECT_EQ(configs.size(), 22u);
+  EXPECT_EQ(configs.size(), 24u);
   for (const Received& config : configs) {
     SCOPED_TRACE(config.topic);
     EXPECT_TRUE(config.retain);

@@ -1,7 +1,8 @@
 // Mounts in processes of their own (the real program, headless) on one real
 // broker: availability when a process is killed
 // or stopped, commands reaching only their mount, the fatal error before the
-// end, and twenty mounts each running an automation at once.
+// end, a mount under the 28BYJ-48 profile moving in degrees, and twenty
+// mounts each running an automation at once.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -20,8 +21,9 @@ namespace {
 std::unique_ptr<ChildProcess> StartMount(const TestBroker& broker, const std::string& id,
                                          std::vector<std::string> extra = {}) {
   // Each mount keeps its own state, in the test's folder.
-  std::vector<std::string> argv{PANEL_PROGRAM, "--headless",         "--mqtt", broker.url(), "--mqtt-id",
-                                id,            "--state", broker.dir() + "/" + id + ".state.json"};
+  std::vector<std::string> argv{
+      PANEL_PROGRAM, "--headless", "--mqtt",  broker.url(),
+      "--mqtt-id",   id,           "--state", broker.dir() + "/" + id + ".state.json"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   return std::make_unique<ChildProcess>(argv, broker.dir() + "/" + id + ".log");
 }
@@ -48,9 +50,9 @@ TEST(MqttProcesses, KilledMountGoesOfflineThroughTheWillAndAStoppedOneSaysSoItse
   EXPECT_EQ(stopped->wait(10), 0);
   ASSERT_TRUE(watcher.waitFor([&] { return Status(watcher, "m2") == "offline"; }));
   // The broker saw m2 say goodbye (no will needed) and m1 simply vanish.
-  EXPECT_TRUE(watcher.waitFor(
-      [&] { return broker.log().find("Client stepper-panel-m2 disconnected.") != std::string::npos; }))
-      << broker.log();
+  EXPECT_TRUE(watcher.waitFor([&] {
+    return broker.log().find("Client stepper-panel-m2 disconnected.") != std::string::npos;
+  })) << broker.log();
   EXPECT_EQ(broker.log().find("Client stepper-panel-m1 disconnected."), std::string::npos) << broker.log();
   // Both stay offline for anyone who asks later.
   BrokerWatcher late(broker.port(), "stepper-panel/+/status");
@@ -87,6 +89,47 @@ TEST(MqttProcesses, TheFatalErrorIsPublishedBeforeTheProgramEnds) {
   const QJsonObject fatal = QJsonDocument::fromJson(QByteArray::fromStdString(error->payload)).object();
   EXPECT_TRUE(fatal.value("fatal").toBool());
   EXPECT_EQ(fatal.value("number").toInt(), 999);
+}
+
+TEST(MqttProcesses, AProfiledMountOffersItsAnglesAndMovesInDegrees) {
+  TestBroker broker;
+  BrokerWatcher watcher(broker.port(), "#");
+  auto mount = StartMount(broker, "m1", {"--mount", PROFILE_28BYJ_48});
+  const MqttTopics t("m1");
+  const auto config = [&](const std::string& object) {
+    const auto found = watcher.last("homeassistant/number/m1_" + object + "/config");
+    return found ? QJsonDocument::fromJson(QByteArray::fromStdString(found->payload)).object()
+                 : QJsonObject{};
+  };
+  ASSERT_TRUE(
+      watcher.waitFor([&] { return !config("vertical_degrees").isEmpty() && watcher.last(t.motion()); }));
+  // The profile's limits, in whole steps of 360/4096 degrees.
+  constexpr double kStep = 360.0 / 4096;
+  const QJsonObject pan = config("horizontal_degrees"), tilt = config("vertical_degrees");
+  EXPECT_EQ(pan.value("name").toString(), "Pan angle");
+  EXPECT_NEAR(pan.value("min").toDouble(), -170, kStep);
+  EXPECT_NEAR(pan.value("max").toDouble(), 170, kStep);
+  EXPECT_NEAR(tilt.value("min").toDouble(), -30, kStep);
+  EXPECT_NEAR(tilt.value("max").toDouble(), 90, kStep);
+  EXPECT_EQ(tilt.value("unit_of_measurement").toString(), QString::fromUtf8("°"));
+  EXPECT_FALSE(tilt.value("retain").toBool(true));
+
+  watcher.publish(tilt.value("command_topic").toString().toStdString(), "30");
+  ASSERT_TRUE(watcher.waitFor([&] { return watcher.last(t.moved()).has_value(); }));
+  const QJsonObject moved =
+      QJsonDocument::fromJson(QByteArray::fromStdString(watcher.last(t.moved())->payload)).object();
+  EXPECT_EQ(moved.value("name").toString(), "tilt");
+  EXPECT_EQ(moved.value("steps").toDouble(), 341);
+  EXPECT_NEAR(moved.value("degrees").toDouble(), 30, kStep);
+  const auto atRest = [&] {
+    const QJsonObject motion =
+        QJsonDocument::fromJson(QByteArray::fromStdString(watcher.last(t.motion())->payload)).object();
+    return !motion.value("vertical").toObject().value("moving").toBool() &&
+           motion.value("vertical").toObject().value("steps").toDouble() == 341;
+  };
+  EXPECT_TRUE(watcher.waitFor(atRest));
+  mount->signal(SIGTERM);
+  EXPECT_EQ(mount->wait(20), 0);
 }
 
 TEST(MqttProcesses, TwentyMountsRunAnAutomationEachAndEveryFinalStateArrivesWithinTheRateLimit) {

@@ -273,7 +273,7 @@ TEST(MqttCoalescing, ASteadyStreamIsCutToOnePerWindowEndingOnTheLastValue) {
 TEST(MqttDiscovery, EveryConfigFollowsTheSchemaAndPointsAtRealElements) {
   const MqttTopics topics("m1");
   FakePanel panel;
-  const auto configs = DiscoveryConfigs(topics);
+  const auto configs = DiscoveryConfigs(topics, panel.motionStatus());
   std::set<std::string> uniqueIds;
   std::map<std::string, int> components;
   for (const DiscoveryMessage& message : configs) {
@@ -299,6 +299,11 @@ TEST(MqttDiscovery, EveryConfigFollowsTheSchemaAndPointsAtRealElements) {
       const auto element = panel.show(config.value("payload_press").toString().toStdString());
       ASSERT_TRUE(element);
       EXPECT_TRUE(element->kind == ElementView::Kind::Button || element->kind == ElementView::Kind::Picture);
+    } else if (config.value("state_topic").toString().toStdString() == topics.motion()) {
+      // An axis's angle: the motion status's degrees (mqtt_motion_test.cpp).
+      EXPECT_NE(config.value("value_template").toString().indexOf(".degrees"), -1);
+      EXPECT_EQ(parts[1], "number");
+      continue;
     } else {
       const std::string state = config.value("state_topic").toString().toStdString();
       ASSERT_TRUE(state.starts_with(topics.base + "element/"));
@@ -314,7 +319,7 @@ TEST(MqttDiscovery, EveryConfigFollowsTheSchemaAndPointsAtRealElements) {
     }
   }
   EXPECT_EQ(components,
-            (std::map<std::string, int>{{"binary_sensor", 1}, {"button", 15}, {"number", 2}, {"sensor", 4}}));
+            (std::map<std::string, int>{{"binary_sensor", 1}, {"button", 15}, {"number", 4}, {"sensor", 4}}));
 }
 
 TEST(MqttDiscovery, EveryCommandTopicIsPublishedWithoutRetainAndClearedAtConnect) {
@@ -323,7 +328,7 @@ TEST(MqttDiscovery, EveryCommandTopicIsPublishedWithoutRetainAndClearedAtConnect
   const MqttTopics topics("m1");
   const auto cleared = CommandTopics(topics);
   int commanding = 0;
-  for (const DiscoveryMessage& message : DiscoveryConfigs(topics)) {
+  for (const DiscoveryMessage& message : DiscoveryConfigs(topics, MotionStatus{})) {
     SCOPED_TRACE(message.topic);
     const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object();
     if (!config.contains("command_topic")) {
@@ -339,7 +344,7 @@ TEST(MqttDiscovery, EveryCommandTopicIsPublishedWithoutRetainAndClearedAtConnect
         std::find(cleared.begin(), cleared.end(), config.value("command_topic").toString().toStdString()),
         cleared.end());
   }
-  EXPECT_EQ(commanding, 17);  // The buttons and the two numbers.
+  EXPECT_EQ(commanding, 19);  // The buttons, the two step numbers and the two angles.
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // A PanelAccess with a handful of elements and state variables that records
 // every command it is given and lets a test emit changes. A click on cmd_B
 // turns it white and writes one port byte, as a move's first tick would.
+// Its motion status is what the test sets; a move checks the request as
+// the controller does and takes the target within the axis's limits.
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +19,9 @@ class FakePanelAccess : public PanelAccess {
     bool operator==(const Call&) const = default;
   };
   std::vector<Call> calls;
+  std::vector<MoveRequest> moves;  // Every moveTo asked for, refused ones too.
+  MotionStatus motion;
+  bool closing = false;  // Commands are answered Closing.
 
   FakePanelAccess() {
     add({"txt_HB", ElementView::Kind::Field, "2", 0x80000005});
@@ -31,6 +38,7 @@ class FakePanelAccess : public PanelAccess {
     if (found == elements_.end()) return CommandStatus::UnknownElement;
     if (found->second.kind != ElementView::Kind::Button && found->second.kind != ElementView::Kind::Picture)
       return CommandStatus::NotClickable;
+    if (closing) return CommandStatus::Closing;
     if (element == "cmd_B") {
       setBack("cmd_B", 16777215);
       emitPort(4);
@@ -71,6 +79,27 @@ class FakePanelAccess : public PanelAccess {
     return names;
   }
 
+  MotionStatus motionStatus() const override { return motion; }
+  CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override {
+    moves.push_back(request);
+    result = {};
+    result.problem = MoveProblem(request, motion);
+    if (!result.problem.empty()) return CommandStatus::BadRequest;
+    if (closing) return CommandStatus::Closing;
+    result.axis = AxisKey(motion, *AxisNamed(motion, request.axis));
+    AxisStatus& axis = result.axis == "vertical" ? motion.vertical : motion.horizontal;
+    const double wanted = RequestedSteps(request, axis);
+    const double dps = axis.degreesPerStep;
+    result.steps = std::clamp(wanted, axis.minimum ? std::ceil(*axis.minimum / dps) : -32768.0,
+                              axis.maximum ? std::floor(*axis.maximum / dps) : 32767.0);
+    result.degrees = ShownDegrees(result.steps * dps);
+    result.cut = result.steps != wanted;
+    if (request.speed && !motion.profiled) result.note = "speed ignored";
+    axis.targetSteps = result.steps;
+    axis.targetDegrees = result.degrees;
+    return CommandStatus::Done;
+  }
+
   int subscribe(Listener listener) override {
     listeners_[++lastSubscription_] = std::move(listener);
     return lastSubscription_;
@@ -98,6 +127,12 @@ class FakePanelAccess : public PanelAccess {
     change.kind = PanelChange::Kind::Cue;
     change.player = "MMCWAVE";
     change.file = file;
+    publish(change);
+  }
+  void emitMoved(const Arrival& arrival) {
+    PanelChange change;
+    change.kind = PanelChange::Kind::Moved;
+    change.moved = arrival;
     publish(change);
   }
   void emitFatal(int number, const std::string& message) {
