@@ -94,10 +94,10 @@ class Controller {
   const Sequence& sequence() const { return sequence_; }
   const Power& power() const { return power_; }
 
-  // What outlives a restart (control/kept_state.cpp). `restore` runs right
-  // after start-up: the fields show the kept texts, the saver is set without
-  // a cue, and each axis stands at its kept position, commanded and actual
-  // alike, with its kept phase.
+  // What outlives a restart (control/controller_kept_state.cpp). `restore`
+  // runs right after start-up: the fields show the kept texts, the saver is
+  // set without a cue, and each axis stands at its kept position, commanded
+  // and actual alike, with its kept phase.
   KeptState keptState() const;
   bool keptSettingsEqual(const KeptState& kept) const;  // Texts and saver only, without copies.
   void restore(const KeptState& kept);

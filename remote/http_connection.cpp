@@ -2,24 +2,23 @@
 
 #include <QTcpSocket>
 
-#include "remote/remote_server.h"
+#include "remote/connection_host.h"
+#include "remote/request_checks.h"
 #include "remote/static_files.h"
 
-HttpConnection::HttpConnection(QTcpSocket* socket, RemoteServer& server)
-    : QObject(&server),
+HttpConnection::HttpConnection(QTcpSocket* socket, ConnectionHost& host, QObject* parent)
+    : QObject(parent),
       socket_(socket),
-      server_(server),
-      limiter_(server.settings().callsPerSecond, server.settings().callBurst) {
+      host_(host),
+      limiter_(host.settings().callsPerSecond, host.settings().callBurst) {
+  const RemoteSettings& settings = host.settings();
   socket_->setParent(this);
   // Qt stops reading from the network once this much is buffered: a client
   // cannot make the server hold more than one request's worth.
-  socket_->setReadBufferSize(static_cast<qint64>(server.settings().maxHead) +
-                             static_cast<qint64>(server.settings().maxBody));
+  socket_->setReadBufferSize(static_cast<qint64>(settings.maxHead) + static_cast<qint64>(settings.maxBody));
   idle_.setSingleShot(true);
-  idle_.setInterval(server.settings().idleTimeout);
-  connect(&idle_, &QTimer::timeout, this, [this] {
-    if (inCall_ == 0) socket_->abort();
-  });
+  idle_.setInterval(settings.idleTimeout);
+  connect(&idle_, &QTimer::timeout, this, [this] { socket_->abort(); });
   connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
   connect(socket_, &QTcpSocket::bytesWritten, this, &HttpConnection::drained);
   connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::gone);
@@ -32,17 +31,17 @@ HttpConnection::HttpConnection(QTcpSocket* socket, RemoteServer& server)
 
 qint64 HttpConnection::backlog() const { return closed_ ? 0 : socket_->bytesToWrite(); }
 
+// From the event loop, never in the middle of a call: nothing a call runs
+// turns the loop (tests/remote/remote_reentry_test.cpp).
 void HttpConnection::gone() {
-  if (closed_ && inCall_ > 0) return;
   closed_ = true;
   idle_.stop();
-  // A request still being answered (a click in a wait) finishes first.
-  if (inCall_ == 0) deleteLater();
+  deleteLater();
 }
 
 void HttpConnection::readRequests() {
-  const RemoteSettings& settings = server_.settings();
-  while (!closed_ && inCall_ == 0 && socket_->bytesAvailable() > 0) {
+  const RemoteSettings& settings = host_.settings();
+  while (!closed_ && socket_->bytesAvailable() > 0) {
     // A client that does not read its answers is read no further until it
     // does: what it sends meanwhile waits in its own socket, not here.
     if (socket_->bytesToWrite() >= settings.maxUnsent) {
@@ -77,13 +76,7 @@ void HttpConnection::readRequests() {
 }
 
 bool HttpConnection::answer(const HttpRequestHead& head, const std::string& body) {
-  ++inCall_;
   HttpResponse response = route(head, body);
-  --inCall_;
-  if (closed_) {
-    deleteLater();
-    return false;
-  }
   if (response.status >= 400) chargeRefusal(response);
   response.close = response.close || !head.keepAlive();
   send(response);
@@ -97,21 +90,22 @@ bool HttpConnection::answer(const HttpRequestHead& head, const std::string& body
 void HttpConnection::chargeRefusal(HttpResponse& refusal) {
   const bool spent = refusal.status != 429 && !limiter_.take();
   if (!authenticated_) ++refusals_;
-  if (spent || refusals_ >= server_.settings().refusalsWithoutToken) refusal.close = true;
+  if (spent || refusals_ >= host_.settings().refusalsWithoutToken) refusal.close = true;
 }
 
 void HttpConnection::drained() {
-  if (!waitingForDrain_ || socket_->bytesToWrite() > server_.settings().maxUnsent / 2) return;
+  if (!waitingForDrain_ || socket_->bytesToWrite() > host_.settings().maxUnsent / 2) return;
   waitingForDrain_ = false;
   readRequests();
 }
 
 HttpResponse HttpConnection::route(const HttpRequestHead& head, const std::string& body) {
   const std::string host = head.header("host");
-  if (!server_.hostAllowed(host))
+  const RequestChecks& checks = host_.checks();
+  if (!checks.hostAllowed(host))
     return ErrorResponse(421, "this server does not answer to that Host name; use http://127.0.0.1:PORT/");
   const std::string origin = head.header("origin");
-  if (!origin.empty() && !server_.originAllowed(origin, host))
+  if (!origin.empty() && !checks.originAllowed(origin, host))
     return ErrorResponse(403, "requests from pages of another origin are refused");
   if (head.path == "/api/rpc") return rpc(head, body);
   if (head.path == "/api/ws")
@@ -134,14 +128,14 @@ HttpResponse HttpConnection::rpc(const HttpRequestHead& head, const std::string&
     return refusal;
   }
   const std::string offered = head.bearerToken();
-  if (offered.empty() || !server_.tokenMatches(offered)) {
+  if (offered.empty() || !host_.checks().tokenMatches(offered)) {
     HttpResponse refusal = ErrorResponse(401, "send the token: Authorization: Bearer TOKEN");
     refusal.extraHeaders = "WWW-Authenticate: Bearer realm=\"stepper-panel\"\r\n";
     return refusal;
   }
   authenticated_ = true;
   HttpResponse response;
-  response.body = server_.dispatcher().handle(body, *this);
+  response.body = host_.dispatcher().handle(body, *this);
   if (response.body.empty())
     response.status = 204;
   else
@@ -150,13 +144,14 @@ HttpResponse HttpConnection::rpc(const HttpRequestHead& head, const std::string&
 }
 
 bool HttpConnection::upgradeChecked(const HttpRequestHead& head, HttpResponse& refusal) {
+  const RequestChecks& checks = host_.checks();
   const std::string host = head.header("host");
-  if (!server_.hostAllowed(host)) {
+  if (!checks.hostAllowed(host)) {
     refusal = ErrorResponse(421, "this server does not answer to that Host name");
   } else if (head.method != "GET") {
     refusal = ErrorResponse(405, "a WebSocket upgrade is a GET");
   } else if (const std::string origin = head.header("origin");
-             !origin.empty() && !server_.originAllowed(origin, host)) {
+             !origin.empty() && !checks.originAllowed(origin, host)) {
     // Browsers let any page open a WebSocket anywhere: the origin is the
     // only sign of whose page it is, so it is checked before the handshake.
     refusal = ErrorResponse(403, "WebSocket connections from pages of another origin are refused");
@@ -165,7 +160,7 @@ bool HttpConnection::upgradeChecked(const HttpRequestHead& head, HttpResponse& r
     // first message; a wrong one here is refused at once.
     std::string offered = head.queryValue("token");
     if (offered.empty()) offered = head.bearerToken();
-    const bool authenticated = !offered.empty() && server_.tokenMatches(offered);
+    const bool authenticated = !offered.empty() && checks.tokenMatches(offered);
     if (!offered.empty() && !authenticated) {
       refusal = ErrorResponse(401, "the token does not match");
     } else if (socket_->bytesAvailable() > static_cast<qint64>(head.headLength)) {
@@ -178,7 +173,7 @@ bool HttpConnection::upgradeChecked(const HttpRequestHead& head, HttpResponse& r
       socket->setParent(nullptr);
       closed_ = true;
       deleteLater();
-      server_.upgrade(socket, authenticated, static_cast<qint64>(head.headLength));
+      host_.upgrade(socket, authenticated, static_cast<qint64>(head.headLength));
       return true;
     }
   }
@@ -201,5 +196,5 @@ void HttpConnection::closeWhenSent() {
   // answer is out.
   disconnect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
   socket_->disconnectFromHost();
-  if (socket_->state() == QAbstractSocket::UnconnectedState && inCall_ == 0) deleteLater();
+  if (socket_->state() == QAbstractSocket::UnconnectedState) deleteLater();
 }

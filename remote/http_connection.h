@@ -11,14 +11,14 @@
 #include "remote/rate_limiter.h"
 #include "remote/rpc_dispatcher.h"
 
+class ConnectionHost;
 class QTcpSocket;
-class RemoteServer;
 
 class HttpConnection : public QObject, private RpcChannel {
   Q_OBJECT
  public:
-  // Takes ownership of `socket`.
-  HttpConnection(QTcpSocket* socket, RemoteServer& server);
+  // Takes ownership of `socket`; `host` outlives it.
+  HttpConnection(QTcpSocket* socket, ConnectionHost& host, QObject* parent);
   // Bytes answered and not yet taken by the client.
   qint64 backlog() const;
 
@@ -43,10 +43,9 @@ class HttpConnection : public QObject, private RpcChannel {
   bool allowCall() override { return limiter_.take(); }
 
   QTcpSocket* socket_;
-  RemoteServer& server_;
+  ConnectionHost& host_;
   QTimer idle_;
   RateLimiter limiter_;
-  int inCall_ = 0;                // Depth of requests being answered (a click runs events).
   bool closed_ = false;           // The peer went or the connection was closed.
   bool authenticated_ = false;    // A call on it carried the token.
   int refusals_ = 0;              // Refusals answered while not authenticated.

@@ -5,41 +5,16 @@
 #include <QHostInfo>
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <QWebSocketServer>
 #include <algorithm>
 #include <memory>
 
 #include "remote/http_connection.h"
 #include "remote/panel_json.h"
-#include "remote/token_file.h"
 #include "remote/ws_client.h"
 #include "remote/ws_input_gate.h"
 
 namespace {
-QString peerKey(const QHostAddress& address, quint16 port) {
-  return address.toString() + " " + QString::number(port);
-}
-
-// Splits "name[:port]" or "[v6][:port]"; false when malformed.
-bool splitHost(const std::string& host, std::string& name, int& port) {
-  std::string rest;
-  if (!host.empty() && host.front() == '[') {
-    const std::size_t close = host.find(']');
-    if (close == std::string::npos) return false;
-    name = host.substr(1, close - 1);
-    rest = host.substr(close + 1);
-  } else {
-    const std::size_t colon = host.find(':');
-    name = host.substr(0, colon);
-    rest = colon == std::string::npos ? "" : host.substr(colon);
-  }
-  port = 80;
-  if (rest.empty()) return !name.empty();
-  if (rest.front() != ':' || rest.size() < 2 || rest.size() > 6) return false;
-  if (!std::all_of(rest.begin() + 1, rest.end(), ::isdigit)) return false;
-  port = std::stoi(rest.substr(1));
-  return !name.empty();
-}
-
 // Counts one connection for as long as its TCP socket lives, whoever owns
 // the socket by then. A child rather than a connection to destroyed(): a
 // WebSocket disconnects every signal of the socket it was made from.
@@ -56,24 +31,17 @@ class ConnectionTicket : public QObject {
  private:
   std::shared_ptr<int> count_;
 };
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 }  // namespace
 
 RemoteServer::RemoteServer(PanelAccess& access, RemoteSettings settings, QObject* parent)
     : QObject(parent),
       access_(access),
       settings_(std::move(settings)),
-      dispatcher_(access),
-      webSockets_(QStringLiteral("stepper-panel"), QWebSocketServer::NonSecureMode) {
+      checks_(settings_),
+      dispatcher_(access) {
   // Sockets above the cap are answered with 503 at once rather than queued.
   listener_.setMaxPendingConnections(settings_.maxConnections);
   connect(&listener_, &QTcpServer::newConnection, this, &RemoteServer::accept);
-  webSockets_.setHandshakeTimeout(settings_.authTimeout);
-  connect(&webSockets_, &QWebSocketServer::newConnection, this, &RemoteServer::adoptWebSocket);
   subscription_ = access_.subscribe([this](const PanelChange& change) { deliver(change); });
 }
 
@@ -86,7 +54,10 @@ RemoteServer::~RemoteServer() {
 }
 
 bool RemoteServer::start(std::string& error) {
-  if (listener_.listen(settings_.address, settings_.port)) return true;
+  if (listener_.listen(settings_.address, settings_.port)) {
+    checks_.listeningOn(listener_.serverPort());
+    return true;
+  }
   error = "cannot listen on " + settings_.address.toString().toStdString() + ":" +
           std::to_string(settings_.port) + ": " + listener_.errorString().toStdString() +
           " (choose another port with --serve ADDR:PORT)";
@@ -118,34 +89,6 @@ qint64 RemoteServer::largestBacklog() const {
   return largest;
 }
 
-bool RemoteServer::tokenMatches(std::string_view offered) const {
-  return TokenMatches(offered, settings_.token);
-}
-
-bool RemoteServer::hostAllowed(const std::string& host) const {
-  // Off loopback the token is the guard. On loopback a page from another
-  // site reached through DNS rebinding sends its own name in Host: refused.
-  if (!isLoopback()) return true;
-  std::string name;
-  int hostPort = 0;
-  if (!splitHost(lower(host), name, hostPort)) return false;
-  if (hostPort == port() && (name == "localhost" || name == "127.0.0.1" || name == "::1" ||
-                             name == lower(settings_.address.toString().toStdString())))
-    return true;
-  // A reverse proxy in front may pass its public name on.
-  return std::any_of(
-      settings_.allowedOrigins.begin(), settings_.allowedOrigins.end(), [&](const QString& origin) {
-        const std::size_t scheme = origin.indexOf("://");
-        return lower(origin.mid(static_cast<qsizetype>(scheme) + 3).toStdString()) == lower(host);
-      });
-}
-
-bool RemoteServer::originAllowed(const std::string& origin, const std::string& host) const {
-  if (origin == "http://" + host) return true;
-  return std::any_of(settings_.allowedOrigins.begin(), settings_.allowedOrigins.end(),
-                     [&](const QString& allowed) { return allowed.toStdString() == origin; });
-}
-
 void RemoteServer::accept() {
   while (QTcpSocket* socket = listener_.nextPendingConnection()) {
     if (*connections_ >= settings_.maxConnections) {
@@ -156,33 +99,27 @@ void RemoteServer::accept() {
     }
     // The count follows the TCP socket, through a WebSocket upgrade too.
     new ConnectionTicket(socket, connections_);
-    new HttpConnection(socket, *this);
+    new HttpConnection(socket, *this, this);
   }
 }
 
 void RemoteServer::upgrade(QTcpSocket* socket, bool authenticated, qint64 headLength) {
-  // Handshakes that failed leave their entries behind, gates gone.
-  std::erase_if(pendingUpgrades_, [](const auto& entry) { return entry.second.isNull(); });
   // Nothing past the request is read before the handshake has answered it:
   // the first frame is read once the gate and the client are in place.
   socket->setReadBufferSize(headLength);
-  pendingUpgrades_[peerKey(socket->peerAddress(), socket->peerPort())] =
-      new WsInputGate(socket, authenticated, settings_.maxUnsent);
-  webSockets_.handleConnection(socket);
-}
-
-void RemoteServer::adoptWebSocket() {
-  while (QWebSocket* raw = webSockets_.nextPendingConnection()) {
-    std::unique_ptr<QWebSocket> socket(raw);
-    const auto pending = pendingUpgrades_.find(peerKey(socket->peerAddress(), socket->peerPort()));
-    if (pending == pendingUpgrades_.end() || pending->second.isNull()) {
-      socket->abort();  // Not one this server checked: never expected, refused anyway.
-      continue;
-    }
-    WsInputGate* gate = pending->second.data();
-    pendingUpgrades_.erase(pending);
-    clients_.emplace_back(new WsClient(std::move(socket), *gate, *this));
-  }
+  auto* gate = new WsInputGate(socket, authenticated, settings_.maxUnsent);
+  // The socket's own handshake, its child: the one WebSocket it can make is
+  // this socket's. It stays, as the socket's owner: it deletes the socket
+  // once the peer has gone (the WebSocket leaves that to it), and with it
+  // itself.
+  auto* handshake =
+      new QWebSocketServer(QStringLiteral("stepper-panel"), QWebSocketServer::NonSecureMode, socket);
+  handshake->setHandshakeTimeout(settings_.authTimeout);
+  connect(handshake, &QWebSocketServer::newConnection, this, [this, handshake, gate] {
+    std::unique_ptr<QWebSocket> webSocket(handshake->nextPendingConnection());
+    if (webSocket) clients_.emplace_back(new WsClient(std::move(webSocket), *gate, *this, this));
+  });
+  handshake->handleConnection(socket);
 }
 
 void RemoteServer::clientGone(WsClient* client) {

@@ -4,29 +4,30 @@
 // to subscribers. It drives the controller only through PanelAccess and runs
 // on the thread that owns it.
 //
-// One QTcpServer takes every connection: requests are read here, strictly
-// and within limits, and a WebSocket upgrade is checked (Host, Origin,
-// token) before it is handed to a QWebSocketServer for the handshake, so a
-// refused upgrade never becomes a WebSocket.
+// One QTcpServer takes every connection: an HttpConnection reads its
+// requests, strictly and within limits, and checks a WebSocket upgrade
+// (Host, Origin, token) before the socket is handed to a handshake, so a
+// refused upgrade never becomes a WebSocket. Each socket gets a handshake
+// of its own: the WebSocket made of it is known to be that socket's, and
+// so is what the check found (its WsInputGate). A connection sees the
+// server only as a ConnectionHost (connection_host.h).
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
-#include <QWebSocketServer>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "control/panel_access.h"
+#include "remote/connection_host.h"
 #include "remote/remote_settings.h"
+#include "remote/request_checks.h"
 #include "remote/rpc_dispatcher.h"
 
 class WsClient;
-class WsInputGate;
 
-class RemoteServer : public QObject {
+class RemoteServer : public QObject, private ConnectionHost {
   Q_OBJECT
  public:
   RemoteServer(PanelAccess& access, RemoteSettings settings, QObject* parent = nullptr);
@@ -49,30 +50,25 @@ class RemoteServer : public QObject {
   // Takes no new connections; those open stay until the server goes.
   void stopListening() { listener_.close(); }
 
-  // For the connections.
-  const RemoteSettings& settings() const { return settings_; }
-  RpcDispatcher& dispatcher() { return dispatcher_; }
-  bool hostAllowed(const std::string& host) const;
-  // True when a page from `origin` may call: the server's own origin as the
-  // request's Host names it, or one given with --allow-origin.
-  bool originAllowed(const std::string& origin, const std::string& host) const;
-  bool tokenMatches(std::string_view offered) const;
-  // Hands a checked upgrade request, the first `headLength` bytes still
-  // unread in `socket` and nothing after them, to the WebSocket handshake.
-  void upgrade(QTcpSocket* socket, bool authenticated, qint64 headLength);
-  void clientGone(WsClient* client);
+  // Answers every call; it also holds the notice of a run that ended during
+  // a move (setEstimateNotice).
+  RpcDispatcher& dispatcher() override { return dispatcher_; }
 
  private:
+  // What the connections see of the server (connection_host.h).
+  const RemoteSettings& settings() const override { return settings_; }
+  const RequestChecks& checks() const override { return checks_; }
+  void upgrade(QTcpSocket* socket, bool authenticated, qint64 headLength) override;
+  void clientGone(WsClient* client) override;
+
   void accept();
-  void adoptWebSocket();
   void deliver(const PanelChange& change);
 
   PanelAccess& access_;
   RemoteSettings settings_;
+  RequestChecks checks_;
   RpcDispatcher dispatcher_;
   QTcpServer listener_;
-  QWebSocketServer webSockets_;
-  std::map<QString, QPointer<WsInputGate>> pendingUpgrades_;  // By "address port".
   std::vector<QPointer<WsClient>> clients_;
   // Shared with each connection's ticket, which may outlive the server's
   // members while the server's children are deleted.

@@ -4,7 +4,8 @@
 #include <QJsonObject>
 #include <QWebSocket>
 
-#include "remote/remote_server.h"
+#include "remote/connection_host.h"
+#include "remote/request_checks.h"
 #include "remote/ws_input_gate.h"
 
 namespace {
@@ -13,14 +14,15 @@ constexpr auto kNotAuthorized = static_cast<QWebSocketProtocol::CloseCode>(4401)
 constexpr auto kNotReading = static_cast<QWebSocketProtocol::CloseCode>(4408);
 }  // namespace
 
-WsClient::WsClient(std::unique_ptr<QWebSocket> socket, WsInputGate& gate, RemoteServer& server)
-    : QObject(&server),
+WsClient::WsClient(std::unique_ptr<QWebSocket> socket, WsInputGate& gate, ConnectionHost& host,
+                   QObject* parent)
+    : QObject(parent),
       socket_(std::move(socket)),
       gate_(&gate),
-      server_(server),
-      limiter_(server.settings().callsPerSecond, server.settings().callBurst),
+      host_(host),
+      limiter_(host.settings().callsPerSecond, host.settings().callBurst),
       authenticated_(gate.authenticated()) {
-  const RemoteSettings& settings = server.settings();
+  const RemoteSettings& settings = host.settings();
   socket_->setParent(nullptr);
   socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings.maxBody));
   socket_->setMaxAllowedIncomingFrameSize(static_cast<quint64>(settings.maxBody));
@@ -58,16 +60,19 @@ WsClient::~WsClient() {
   // The socket outlives the timers below it: its destructor disconnects, and
   // that must not reach gone() on a client half destroyed.
   socket_->disconnect(this);
-  server_.clientGone(this);
+  host_.clientGone(this);
 }
 
+// Perhaps in the middle of this client's own call (a fatal error flushed to
+// it finds the peer gone), but the call still ends first: nothing a call
+// runs turns the event loop (tests/remote/remote_reentry_test.cpp).
 void WsClient::gone() {
   closed_ = true;
   ping_.stop();
   idle_.stop();
   auth_.stop();
-  server_.clientGone(this);
-  if (inCall_ == 0) deleteLater();
+  host_.clientGone(this);
+  deleteLater();
 }
 
 bool WsClient::hasUnsent() const { return !closed_ && (!queue_.empty() || socket_->bytesToWrite() > 0); }
@@ -83,14 +88,8 @@ void WsClient::received(const QString& message) {
   const std::string text = message.toStdString();
   // A first-message token sent again after the upgrade carried it: accepted.
   if (text.find("\"auth\"") != std::string::npos && authenticate(message)) return;
-  ++inCall_;
-  const std::string reply = server_.dispatcher().handle(text, *this);
-  --inCall_;
-  if (closed_) {
-    if (inCall_ == 0) deleteLater();
-    return;
-  }
-  if (!reply.empty()) sendNow(reply);
+  const std::string reply = host_.dispatcher().handle(text, *this);
+  if (!reply.empty()) sendNow(reply);  // Not when the client went meanwhile.
 }
 
 // {"jsonrpc":"2.0","method":"auth","params":{"token":"..."},"id":N}. The
@@ -114,7 +113,7 @@ bool WsClient::authenticate(const QString& message) {
     return true;
   }
   const std::string offered = call.value("params").toObject().value("token").toString().toStdString();
-  if (!server_.tokenMatches(offered)) {
+  if (!host_.checks().tokenMatches(offered)) {
     sendNow(
         RpcDispatcher::ErrorText(rpc_error::kNotAuthorized, "not authorized: the token does not match", id));
     socket_->close(kNotAuthorized, "not authorized");
@@ -139,7 +138,7 @@ void WsClient::sendNow(const std::string& text) {
   if (closed_) return;
   // Answers are never dropped, but a client that sends calls and never
   // reads the answers is not kept: its buffer would grow without end.
-  if (socket_->bytesToWrite() > server_.settings().maxUnsent) {
+  if (socket_->bytesToWrite() > host_.settings().maxUnsent) {
     socket_->close(kNotReading, "not reading");
     return;
   }
@@ -148,6 +147,6 @@ void WsClient::sendNow(const std::string& text) {
 
 void WsClient::pump() {
   QueuedNotification next;
-  while (!closed_ && socket_->bytesToWrite() < server_.settings().sendBufferLimit && queue_.pop(next))
+  while (!closed_ && socket_->bytesToWrite() < host_.settings().sendBufferLimit && queue_.pop(next))
     socket_->sendTextMessage(QString::fromStdString(next.text));
 }

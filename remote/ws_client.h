@@ -12,16 +12,16 @@
 #include "remote/rate_limiter.h"
 #include "remote/rpc_dispatcher.h"
 
+class ConnectionHost;
 class QWebSocket;
-class RemoteServer;
 class WsInputGate;
 
 class WsClient : public QObject, private RpcChannel {
   Q_OBJECT
  public:
   // `gate` watches the socket's reads (ws_input_gate.h) and knows whether
-  // the upgrade carried the token.
-  WsClient(std::unique_ptr<QWebSocket> socket, WsInputGate& gate, RemoteServer& server);
+  // the upgrade carried the token. `host` outlives the client.
+  WsClient(std::unique_ptr<QWebSocket> socket, WsInputGate& gate, ConnectionHost& host, QObject* parent);
   ~WsClient() override;
 
   // A change for this client: queued when it is subscribed (a fatal error
@@ -45,13 +45,12 @@ class WsClient : public QObject, private RpcChannel {
 
   std::unique_ptr<QWebSocket> socket_;
   QPointer<WsInputGate> gate_;  // Goes with the TCP socket.
-  RemoteServer& server_;
+  ConnectionHost& host_;
   NotificationQueue queue_;
   RateLimiter limiter_;
   QTimer ping_, idle_, auth_;
   bool authenticated_;
   bool subscribed_ = false;
   int pings_ = 0;  // Pings sent; each carries its number, and only a pong to the latest counts.
-  int inCall_ = 0;
   bool closed_ = false;
 };

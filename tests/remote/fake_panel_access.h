@@ -6,6 +6,7 @@
 // the controller does and takes the target within the axis's limits.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,18 +33,20 @@ class FakePanelAccess : public PanelAccess {
     states_ = {{"energy", {"int", "0"}}, {"launch_B", {"empty", ""}}, {"delay", {"float", "2"}}};
   }
 
+  // Clicks running now, and the most ever at once: a click entered while
+  // another still runs shows as 2.
+  int clickDepth = 0, deepestClick = 0;
+  // Runs inside every click once its changes are out, before it returns:
+  // what happens while the caller waits for the engine.
+  std::function<void(std::string_view element)> whileClicking;
+
   CommandStatus click(std::string_view element) override {
     calls.push_back({"click", std::string(element), ""});
-    auto found = elements_.find(std::string(element));
-    if (found == elements_.end()) return CommandStatus::UnknownElement;
-    if (found->second.kind != ElementView::Kind::Button && found->second.kind != ElementView::Kind::Picture)
-      return CommandStatus::NotClickable;
-    if (closing) return CommandStatus::Closing;
-    if (element == "cmd_B") {
-      setBack("cmd_B", 16777215);
-      emitPort(4);
-    }
-    return CommandStatus::Done;
+    deepestClick = std::max(deepestClick, ++clickDepth);
+    const CommandStatus status = clickNow(element);
+    if (whileClicking) whileClicking(element);
+    --clickDepth;
+    return status;
   }
 
   CommandStatus type(std::string_view element, std::string_view text) override {
@@ -144,6 +147,18 @@ class FakePanelAccess : public PanelAccess {
   }
 
  private:
+  CommandStatus clickNow(std::string_view element) {
+    auto found = elements_.find(std::string(element));
+    if (found == elements_.end()) return CommandStatus::UnknownElement;
+    if (found->second.kind != ElementView::Kind::Button && found->second.kind != ElementView::Kind::Picture)
+      return CommandStatus::NotClickable;
+    if (closing) return CommandStatus::Closing;
+    if (element == "cmd_B") {
+      setBack("cmd_B", 16777215);
+      emitPort(4);
+    }
+    return CommandStatus::Done;
+  }
   void add(ElementView element) {
     order_.push_back(element.name);
     elements_[element.name] = std::move(element);

@@ -116,6 +116,58 @@ TEST_F(RemoteServerTest, WebSocketTokenAsFirstMessage) {
   EXPECT_EQ(access.calls.size(), 1u);
 }
 
+// Upgrades in flight together, each with or without the token, and some
+// whose handshake fails: every WebSocket made keeps what its own upgrade
+// carried, whatever order the handshakes finish in.
+TEST_F(RemoteServerTest, EachWebSocketKeepsItsOwnUpgradesToken) {
+  start();
+  enum class Upgrade { WithToken, WithoutToken, FailedHandshake };
+  const Upgrade kinds[] = {Upgrade::FailedHandshake, Upgrade::WithToken,       Upgrade::WithoutToken,
+                           Upgrade::FailedHandshake, Upgrade::WithoutToken,    Upgrade::WithToken,
+                           Upgrade::WithToken,       Upgrade::FailedHandshake, Upgrade::WithoutToken};
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  for (const Upgrade kind : kinds) {
+    sockets.push_back(std::make_unique<QTcpSocket>());
+    sockets.back()->connectToHost("127.0.0.1", port);
+    ASSERT_TRUE(WaitUntil([&] { return sockets.back()->state() == QAbstractSocket::ConnectedState; }));
+    std::string request = upgrade(kind == Upgrade::WithToken ? "/api/ws?token=" + kToken : "/api/ws", "");
+    if (kind == Upgrade::FailedHandshake)  // Passes the server's checks, not the handshake.
+      request.replace(request.find("Version: 13"), 11, "Version: 99");
+    sockets.back()->write(request.data(), static_cast<qint64>(request.size()));
+  }
+  std::vector<std::string> answers(std::size(kinds));
+  auto readAll = [&] {
+    for (std::size_t i = 0; i < sockets.size(); ++i) answers[i] += sockets[i]->readAll().toStdString();
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    readAll();
+    return std::all_of(answers.begin(), answers.end(),
+                       [](const std::string& a) { return a.find("\r\n\r\n") != std::string::npos; });
+  }));
+  const QByteArray click = ClientFrame(ws_opcode::kText, clickB.c_str());
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    EXPECT_EQ(answers[i].starts_with("HTTP/1.1 101"), kinds[i] != Upgrade::FailedHandshake)
+        << i << answers[i];
+    if (kinds[i] != Upgrade::FailedHandshake) sockets[i]->write(click);
+  }
+  auto answered = [&](std::size_t i) {
+    return answers[i].find(R"("result":"done")") != std::string::npos ||
+           answers[i].find(std::to_string(rpc_error::kNotAuthorized)) != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    readAll();
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+      if (kinds[i] != Upgrade::FailedHandshake && !answered(i)) return false;
+    return true;
+  }));
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    if (kinds[i] == Upgrade::FailedHandshake) continue;
+    EXPECT_EQ(answers[i].find(R"("result":"done")") != std::string::npos, kinds[i] == Upgrade::WithToken)
+        << i;
+  }
+  EXPECT_EQ(access.calls.size(), 3u);
+}
+
 TEST_F(RemoteServerTest, ErrorsNeverCloseTheWebSocket) {
   start();
   auto peer = subscribed();
