@@ -228,7 +228,7 @@ void Controller::noteArrivals() {
   for (int i = 0; i < 2; ++i) {
     const bool now = moving(*axes[i]);
     if (wasMoving_[i] && !now) {
-      const MotionStatus status = MotionStatusOf(*this);
+      const MotionStatus status = motionStatus();
       const AxisStatus& stood = i == 0 ? status.horizontal : status.vertical;
       changes_.moved({std::string(AxisKey(status, stood)), stood.name, stood.steps, stood.degrees});
     }

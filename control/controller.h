@@ -14,6 +14,7 @@
 #include "control/cues.h"
 #include "control/event_observer.h"
 #include "control/kept_state.h"
+#include "control/motion_status.h"
 #include "control/power.h"
 #include "control/profile_motion.h"
 #include "control/sequence.h"
@@ -61,6 +62,9 @@ class Controller {
   // The profile the axes move by; null without one.
   const MountProfile* profile() const { return profile_ ? &*profile_ : nullptr; }
   const ProfileMotion* motion() const { return motion_.get(); }
+  // The status of the axes, as the motion API reports it
+  // (control/controller_motion_status.cpp).
+  MotionStatus motionStatus() const;
 
   // Whether `axis` is moving: under a profile while its planner has steps
   // to make, otherwise while the next step tick would move its count.

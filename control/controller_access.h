@@ -16,7 +16,7 @@ class ControllerAccess : public PanelAccess {
   std::optional<StateView> state(std::string_view variable) const override;
   std::vector<ElementView> panel() const override;
   std::vector<std::string> stateNames() const override;
-  MotionStatus motionStatus() const override { return MotionStatusOf(controller_); }
+  MotionStatus motionStatus() const override { return controller_.motionStatus(); }
   CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override;
   int subscribe(Listener listener) override { return controller_.changes().subscribe(std::move(listener)); }
   void unsubscribe(int subscription) override { controller_.changes().unsubscribe(subscription); }

@@ -2,26 +2,9 @@
 
 #include <cmath>
 
-#include "control/controller.h"
 #include "model/mount_profile.h"
 
 namespace {
-
-AxisStatus StatusOf(const Controller& controller, const Axis& axis, const AxisProfile& profile) {
-  AxisStatus status;
-  status.name = profile.name;
-  status.degreesPerStep = profile.degreesPerStep();
-  auto degrees = [&](double steps) { return ShownDegrees(profile.degreesOf(steps)); };
-  status.steps = axis.actual().number();
-  status.degrees = degrees(status.steps);
-  status.targetSteps = axis.command().number();
-  status.targetDegrees = degrees(status.targetSteps);
-  status.moving = controller.moving(axis);
-  status.speed = degrees(controller.stepsPerSecond(axis));
-  if (profile.minimum) status.minimum = degrees(*profile.minimum);
-  if (profile.maximum) status.maximum = degrees(*profile.maximum);
-  return status;
-}
 
 bool Finite(const std::optional<double>& value) { return !value || std::isfinite(*value); }
 
@@ -30,18 +13,6 @@ bool Finite(const std::optional<double>& value) { return !value || std::isfinite
 double ShownDegrees(double degrees) {
   const double shown = std::round(degrees * 1e6) / 1e6;
   return shown == 0 ? 0 : shown;  // Never -0.
-}
-
-MotionStatus MotionStatusOf(const Controller& controller) {
-  static const MountProfile classic = ClassicProfile();  // Made once: the engine asks after every step.
-  const MountProfile& profile = controller.profile() != nullptr ? *controller.profile() : classic;
-  MotionStatus status;
-  status.horizontal = StatusOf(controller, controller.horizontal(), profile.horizontal);
-  status.vertical = StatusOf(controller, controller.vertical(), profile.vertical);
-  status.energized = controller.coils().energized();
-  status.profile = profile.name;
-  status.profiled = controller.profile() != nullptr;
-  return status;
 }
 
 const AxisStatus* AxisNamed(const MotionStatus& status, std::string_view name) {

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-class Controller;
-
 // One axis as the motion API reports it.
 struct AxisStatus {
   std::string name;  // The profile's name for the axis ("pan"); "horizontal" or "vertical" without one.
@@ -54,9 +52,6 @@ struct MoveResult {
   std::string note;               // Something the caller should know (a speed ignored).
   std::string problem;            // Why the request was refused; empty when it was not.
 };
-
-// The status of the controller's axes, as the motion API reports it.
-MotionStatus MotionStatusOf(const Controller& controller);
 
 // The axis `name` names in `status` ("horizontal", "vertical", or the
 // profile's name for one); null when none.
