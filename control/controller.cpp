@@ -151,7 +151,7 @@ void Controller::nudge(Axis& axis, int delta) {
 
 void Controller::zero(Axis& axis) {
   axis.zero();
-  if (motion_) motion_->standStill();
+  if (motion_) motion_->standStill(axis);
   forgetMoves();
   cues_.play(Cue::Notify);
 }

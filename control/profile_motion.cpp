@@ -18,6 +18,11 @@ ProfileMotion::ProfileMotion(const MountProfile& profile, Axis& horizontal, Axis
                             int(std::lround(profile.vertical.stepsOf(profile.vertical.backlash)))),
                 LimitsOf(profile.vertical), std::nullopt} {}
 
+void ProfileMotion::standStill(const Axis& axis) {
+  for (Driven* driven : {&horizontal_, &vertical_})
+    if (&driven->axis == &axis) driven->planner.standAt(axis.actual().whole());
+}
+
 void ProfileMotion::standStill() {
   for (Driven* driven : {&horizontal_, &vertical_}) driven->planner.standAt(driven->axis.actual().whole());
 }

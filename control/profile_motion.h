@@ -20,6 +20,9 @@ class ProfileMotion {
   const MountProfile& profile() const { return profile_; }
   // Each planner stands where its axis stands (start-up, restore, Zero Calc).
   void standStill();
+  // Zero Calc on one axis: that axis's planner stands where the axis now
+  // stands; the other axis moves on.
+  void standStill(const Axis& axis);
   // An axis took a new command at `now`: its planner heads there; with
   // linked moves both are timed to arrive together.
   void commanded(std::chrono::microseconds now);

@@ -173,3 +173,18 @@ TEST(ProfileMotion, LinkedAxesArriveTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProfileMotion, ZeroCalcOnOneAxisLetsTheOtherMoveOn) {
+  ProfileRig run(Profile());
+  run.rig.type("txt_command_v", "40");
+  run.rig.click("cmd_V");
+  run.rig.run(200);
+  run.rig.click("cmd_RESET_H");
+  run.rig.run(3000);
+  EXPECT_EQ(run.rig.state("position_actual_V"), "40");
+  EXPECT_EQ(run.rig.state("position_command_V"), "40");
+}
+
+}  // namespace
