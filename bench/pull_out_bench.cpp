@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   double fastest = 0;
-  for (double speed = 5; speed <= 400; speed += 5) {
+  for (int speed = 5; speed <= 400; speed += 5) {
     if (MissedInOneTurn(*profile, speed) > 0) break;
     fastest = speed;
   }
