@@ -16,14 +16,7 @@
 
 namespace {
 
-const std::string kProfile = R"(name = "linked"
-[horizontal]
-motor_steps = 200
-max_speed = 36
-[vertical]
-motor_steps = 200
-max_speed = 36
-)";
+const std::string kProfile = "name = \"linked\"\n" + kLeastProfile;
 
 TEST(MountProfileFile, WhatIsNotAProfileFileIsRefusedNamingThePath) {
   ProfileFolder folder;

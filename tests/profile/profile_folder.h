@@ -39,6 +39,17 @@ class ProfileFolder {
 };
 
 // Readable failures: an axis as its keys.
+// Both axes with only the keys every profile needs.
+inline const std::string kLeastProfile = R"(
+[horizontal]
+motor_steps = 200
+max_speed = 36
+
+[vertical]
+motor_steps = 200
+max_speed = 36
+)";
+
 inline void PrintTo(const AxisProfile& axis, std::ostream* out) {
   auto limit = [](const std::optional<double>& value) { return value ? std::to_string(*value) : "none"; };
   *out << "{name " << axis.name << ", motor_steps " << axis.motorStepsPerRevolution << ", gear_ratio "

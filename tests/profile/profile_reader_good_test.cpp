@@ -11,16 +11,7 @@
 
 namespace {
 
-// Both axes with only the keys every profile needs.
-const std::string kLeast = R"(
-[horizontal]
-motor_steps = 200
-max_speed = 36
-
-[vertical]
-motor_steps = 200
-max_speed = 36
-)";
+const std::string& kLeast = kLeastProfile;
 
 struct GoodCase {
   const char* what;
