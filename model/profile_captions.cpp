@@ -12,7 +12,12 @@ std::string CaptionText(const LayoutItem& item, const MountProfile* profile) {
   if (profile == nullptr || MovesLikeThePanelItself(*profile)) return std::string(item.text);
   const AxisProfile& horizontal = profile->horizontal;
   const AxisProfile& vertical = profile->vertical;
-  auto signedNumber = [](double value) { return (value > 0 ? "+" : "") + ShortNumber(value); };
+  // Built by insert, not "+" + text: GCC 12's -O3 warns falsely (-Wrestrict) on the latter.
+  auto signedNumber = [](double value) {
+    std::string text = ShortNumber(value);
+    if (value > 0) text.insert(text.begin(), '+');
+    return text;
+  };
   if (item.name == "Label26") {
     if (!horizontal.minimum || !horizontal.maximum) return "Range: no limits";
     return "Range: " + signedNumber(*horizontal.minimum) + " to " + signedNumber(*horizontal.maximum) +
