@@ -5,14 +5,17 @@
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the engine and window tests built with ThreadSanitizer;
 #   4. the fuzz targets, a bounded run each (FUZZ_SECONDS, default 60);
-#   5. clang-tidy with the checked-in configuration.
+#   5. clang-tidy with the checked-in configuration;
+#   6. the arm64 package cross-built, its tests under qemu-user, and the
+#      package installed into a minimal Debian 12 arm64 root and run there
+#      (tests/arm64/check.sh).
 # scripts/test.sh --quick runs the first stage only.
 # Every ctest run below gives the tests a sentinel home and fails if anything
 # was written into it (tests/test_home.cmake): tests never touch the user's files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-stepper_install_packages
+stepper_install run package arm64 test
 stepper_install_test_locale
 jobs=$(nproc)
 
@@ -58,3 +61,6 @@ stage "clang-tidy"
 git ls-files '*.cpp' | grep -v '^tests/' | xargs run-clang-tidy -quiet -p build >build/clang-tidy.log 2>&1 ||
   { grep -E 'warning:|error:' build/clang-tidy.log; exit 1; }
 echo "clang-tidy: no findings"
+
+stage "arm64: the package, its tests under qemu-user, its install into a Debian 12 arm64 root"
+tests/arm64/check.sh

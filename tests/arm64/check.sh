@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The arm64 stage of scripts/test.sh, on a Debian 12 amd64 machine as root:
+#   1. scripts/package.sh arm64 cross-builds the program and its package in
+#      build-arm64/ (while a minimal Debian 12 arm64 root is made beside it,
+#      once: build-arm64/minimal-root.tar);
+#   2. the same build adds the tests, which run under qemu-user: the unit
+#      tests, the golden batch scripts and the other command-line checks;
+#   3. the package is installed into a copy of that root with apt-get and run
+#      there (tests/arm64/installed_check.sh).
+# It prints how long each step took. The firmware in the package must be the
+# one the amd64 build made (build/, when there is one): it does not depend on
+# the computer.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source tests/arm64/emulation.sh
+build=${ARM64_BUILD_DIR:-build-arm64}
+jobs=$(nproc)
+started=$SECONDS
+step_start=$SECONDS
+took() { echo "arm64: $1 in $((SECONDS - step_start)) s"; step_start=$SECONDS; }
+
+stepper_arm64_emulation
+mkdir -p "$build"
+tests/arm64/minimal_root.sh "$build/minimal-root.tar" >"$build/minimal-root.log" 2>&1 &
+root_maker=$!
+
+BUILD_DIR=$build scripts/package.sh arm64 | tee "$build/package.log"
+package=$(tail -n 1 "$build/package.log")
+took "the package built ($(du -k "$package" | cut -f1) KiB)"
+
+# Not under emulation:
+#  - the window, its pixels, its sounds and the browser test: they stay with
+#    the amd64 build, where Xvfb, PulseAudio and Chromium run them;
+#  - the serial tests, which run the firmware in simavr (amd64 only);
+#  - the amd64 package's check (this stage checks the arm64 package);
+#  - the memory flood, whose test starts the server with QProcess, whose
+#    clone(CLONE_VFORK) qemu-user refuses (EINVAL), and whose figure, the
+#    process's resident memory, would be qemu's.
+amd64_only='^(window_tests|xvfb_window_check|window_pixels_test|xvfb_pixels_check|state_window_tests'
+amd64_only+='|sound_check|browser_web_panel|serial_.*|package_check|RemoteFlood\..*)$'
+cmake -S . -B "$build" -DSTEPPER_TESTS=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+took "the tests built"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$amd64_only"
+took "the tests ran under qemu-user"
+
+wait "$root_maker" || { cat "$build/minimal-root.log" >&2; echo "FAIL: no minimal arm64 root" >&2; exit 1; }
+cat "$build/minimal-root.log"
+took "the minimal root was ready"
+firmware=build/firmware/stepper_firmware.hex
+[[ -f $firmware ]] || firmware=
+tests/arm64/installed_check.sh "$build/minimal-root.tar" "$package" "$build/installed" $firmware
+took "the package installed and ran in the arm64 root"
+echo "arm64: the stage took $((SECONDS - started)) s"
