@@ -8,12 +8,12 @@
 #   tests/arm64/minimal_root.sh build-arm64/minimal-root.tar
 set -euo pipefail
 tarball=$1
-[[ -s $tarball ]] && { echo "minimal root: reusing $tarball"; exit 0; }
+[[ -f $tarball && -s $tarball ]] && { echo "minimal root: reusing $tarball"; exit 0; }
 # Debian's own mirrors for bookworm, its updates and its security fixes
 # (mmdebstrap's default). dpkg in the root skips fsync: nothing there needs
 # to survive a crash, and under emulation it is much of the time.
 rm -f "$tarball.partial"
-mmdebstrap --quiet --variant=minbase --include=systemd --architectures=arm64 \
+mmdebstrap --quiet --format=tar --variant=minbase --include=systemd --architectures=arm64 \
   --dpkgopt=force-unsafe-io bookworm "$tarball.partial" </dev/null
 mv "$tarball.partial" "$tarball"
 echo "minimal root: made in $SECONDS s, $(du -h "$tarball" | cut -f1) in $tarball"
