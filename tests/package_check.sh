@@ -35,6 +35,11 @@ for file in usr/bin/stepper-panel usr/share/applications/stepper-panel.desktop \
   usr/share/stepper-panel/profiles/28byj-48.toml usr/share/doc/stepper-panel/mount-profile.md; do
   [[ -e $work/root/$file ]] || { echo "FAIL: the package lacks /$file" >&2; exit 1; }
 done
+# The firmware the build made, for flashing an Uno or Nano from the installed package.
+if [[ -f $build/firmware/stepper_firmware.hex ]]; then
+  cmp "$build/firmware/stepper_firmware.hex" "$work/root/usr/share/stepper-panel/firmware/stepper_firmware.hex" ||
+    { echo "FAIL: the package lacks the firmware the build made" >&2; exit 1; }
+fi
 
 installed="$work/root/usr/bin/stepper-panel"
 version=$(cd / && "$installed" --version)
