@@ -21,8 +21,10 @@ took() { echo "arm64: $1 in $((SECONDS - step_start)) s"; step_start=$SECONDS; }
 
 stepper_arm64_emulation
 mkdir -p "$build"
-tests/arm64/minimal_root.sh "$build/minimal-root.tar" >"$build/minimal-root.log" 2>&1 &
+# In a process group of its own, so that a failure below stops mmdebstrap too.
+setsid tests/arm64/minimal_root.sh "$build/minimal-root.tar" >"$build/minimal-root.log" 2>&1 &
 root_maker=$!
+trap '[[ -n $root_maker ]] && kill -- -"$root_maker" 2>/dev/null' EXIT
 
 BUILD_DIR=$build scripts/package.sh arm64 | tee "$build/package.log"
 package=$(tail -n 1 "$build/package.log")
@@ -45,6 +47,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$amd64_only"
 took "the tests ran under qemu-user"
 
 wait "$root_maker" || { cat "$build/minimal-root.log" >&2; echo "FAIL: no minimal arm64 root" >&2; exit 1; }
+root_maker=
 cat "$build/minimal-root.log"
 took "the minimal root was ready"
 firmware=build/firmware/stepper_firmware.hex
