@@ -35,7 +35,7 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"  # the root's apt looks names up as 
 before=$(in_root dpkg-query -W -f='${Package}\n' | sort)
 mkdir -p "$root/tmp/install"
 cp "$package" "$root/tmp/install/"
-in_root apt-get update -q >"$work/apt.log"
+in_root apt-get update -q >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get update failed in the arm64 root"; }
 # Without the recommended sound server: it would only lengthen the check.
 in_root sh -c 'cd /tmp/install && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ./stepper-panel_*_arm64.deb' \
   >>"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; fail "apt-get could not install $(basename "$package")"; }
