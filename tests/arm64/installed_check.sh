@@ -108,7 +108,20 @@ pid=
 [[ $code == 0 ]] || { cat "$work/serve.txt" >&2; fail "the service's command exited $code after SIGTERM"; }
 echo "ok: the service's command served on port $port, moved the mount on a JSON-RPC call with its token and stopped on SIGTERM"
 
-in_root systemd-analyze verify stepper-panel.service >"$work/verify.txt" 2>&1 ||
-  { cat "$work/verify.txt" >&2; fail "systemd-analyze verify refuses the service unit"; }
-[[ ! -s $work/verify.txt ]] || { cat "$work/verify.txt" >&2; fail "systemd-analyze verify warns about the service unit"; }
-echo "ok: the service unit passes systemd-analyze verify"
+# The unit alone, then with the example drop-in as shipped, then with its
+# Raspberry Pi lines (the GPIO header) taken instead.
+verify() {
+  in_root systemd-analyze verify stepper-panel.service >"$work/verify.txt" 2>&1 ||
+    { cat "$work/verify.txt" >&2; fail "systemd-analyze verify refuses the service unit $1"; }
+  [[ ! -s $work/verify.txt ]] || { cat "$work/verify.txt" >&2; fail "systemd-analyze verify warns about the unit $1"; }
+}
+verify alone
+example=$root/usr/share/doc/stepper-panel/examples/stepper-panel-port.conf
+drop_in=$root/etc/systemd/system/stepper-panel.service.d/port.conf
+mkdir -p "$(dirname "$drop_in")"
+cp "$example" "$drop_in"
+verify "with the example drop-in"
+{ echo '[Service]'; sed -n '/GPIO header/,/^$/s/^#\([A-Z]\)/\1/p' "$example"; } >"$drop_in"
+grep -q '^Environment=STEPPER_PORT=gpio' "$drop_in" || fail "the example drop-in has no GPIO lines"
+verify "with the example's GPIO lines"
+echo "ok: the service unit passes systemd-analyze verify, alone and with the example drop-in (as shipped, and for GPIO)"
