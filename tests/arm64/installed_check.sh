@@ -51,6 +51,7 @@ echo "$version"
 if [[ -n $firmware ]]; then
   cmp "$firmware" "$root/usr/share/stepper-panel/firmware/stepper_firmware.hex" ||
     fail "the package's firmware differs from $firmware"
+  echo "ok: the package's firmware is $firmware, byte for byte"
 fi
 
 # A golden batch script, as packaged, with and without the installed profile.
