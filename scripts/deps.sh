@@ -2,6 +2,8 @@
 # when they are missing. As root it runs apt-get itself; otherwise it prints
 # the line to run and stops. Each package sits in exactly one list, with why
 # it is there (tests/deps_check.sh checks that and who installs which list).
+# The lists are read by name (stepper_install run ...), not as variables:
+# shellcheck shell=bash disable=SC2034
 
 # What building and running the panel need: scripts/run.sh installs these alone.
 stepper_run_packages=(

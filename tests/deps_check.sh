@@ -48,8 +48,9 @@ expect() {  # expect "SCRIPT ARGS" LIST...
   [[ $line != *"was run"* ]] || { fail "$command went on: $line"; return; }
   [[ $line == *"Missing packages"* ]] || { fail "$command did not stop to name the missing packages"; return; }
   wanted=$(for name in "$@"; do packages_of "$name"; done | sort)
+  local named
   # shellcheck disable=SC2086
-  local named=$(sorted ${line##*apt-get install })
+  named=$(sorted ${line##*apt-get install })
   extra=$(comm -13 <(echo "$wanted") <(echo "$named") | tr '\n' ' ')
   missing=$(comm -23 <(echo "$wanted") <(echo "$named") | tr '\n' ' ')
   [[ -z $extra ]] || fail "$command installs packages beyond the $* lists: $extra"

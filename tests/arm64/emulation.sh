@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the arm64 checks: makes the kernel run arm64 programs through
 # qemu-user-static (binfmt_misc), so a test script can start the arm64 build's
 # program by its path and chroot can enter an arm64 root. This is what
