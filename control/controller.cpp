@@ -188,9 +188,9 @@ std::optional<std::chrono::microseconds> Controller::nextMotionStep() const {
   return motion_->nextDue();
 }
 
-void Controller::motionTick(std::chrono::microseconds now) {
+void Controller::motionTick(std::chrono::microseconds until) {
   if (!motion_ || closed_) return;
-  motion_->run(now);
+  motion_->run(until, clock_.sinceStart());
   noteArrivals();
   if (releaseAtRest_ && !motion_->moving()) {
     releaseAtRest_ = false;

@@ -56,9 +56,9 @@ class Controller {
   void statusTick();
   // Under a mount profile: when the next step of either axis falls due
   // (empty at rest, and always without a profile), and the steps due by
-  // `now`, each made at its own time.
+  // `until`, each made at its own time (the clock says how late).
   std::optional<std::chrono::microseconds> nextMotionStep() const;
-  void motionTick(std::chrono::microseconds now);
+  void motionTick(std::chrono::microseconds until);
   // The profile the axes move by; null without one.
   const MountProfile* profile() const { return profile_ ? &*profile_ : nullptr; }
   const ProfileMotion* motion() const { return motion_.get(); }
