@@ -12,7 +12,10 @@ std::string CaptionText(const LayoutItem& item, const MountProfile* profile) {
   if (profile == nullptr || MovesLikeThePanelItself(*profile)) return std::string(item.text);
   const AxisProfile& horizontal = profile->horizontal;
   const AxisProfile& vertical = profile->vertical;
-  auto signedNumber = [](double value) { return (value > 0 ? "+" : "") + ShortNumber(value); };
+  auto signedNumber = [](double value) {
+    std::string text = value > 0 ? "+" : "";
+    return text += ShortNumber(value);
+  };
   if (item.name == "Label26") {
     if (!horizontal.minimum || !horizontal.maximum) return "Range: no limits";
     return "Range: " + signedNumber(*horizontal.minimum) + " to " + signedNumber(*horizontal.maximum) +
@@ -20,8 +23,9 @@ std::string CaptionText(const LayoutItem& item, const MountProfile* profile) {
   }
   if (item.name == "Label27") {
     if (!horizontal.minimum || !horizontal.maximum) return "";
-    return "(" + signedNumber(horizontal.degreesOf(*horizontal.minimum)) + " deg to " +
-           signedNumber(horizontal.degreesOf(*horizontal.maximum)) + " deg)";
+    std::string text = "(";
+    return text += signedNumber(horizontal.degreesOf(*horizontal.minimum)) + " deg to " +
+                   signedNumber(horizontal.degreesOf(*horizontal.maximum)) + " deg)";
   }
   if (item.name == "Label3") return "1 step = " + ShortNumber(vertical.degreesPerStep()) + " deg";
   if (item.name == "Label4") return "1 revolution = " + ShortNumber(vertical.stepsPerRevolution()) + " steps";
