@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "model/layout_table.h"
+#include "model/profile_captions.h"
 #include "remote/panel_json.h"
 
 namespace {
@@ -44,7 +45,7 @@ QJsonObject fontJson(char letter) {
   return font;
 }
 
-QJsonObject itemJson(const LayoutItem& item) {
+QJsonObject itemJson(const LayoutItem& item, const MountProfile* profile) {
   using namespace layout_flag;
   QJsonObject object;
   object["name"] = Utf8(item.name);
@@ -54,7 +55,7 @@ QJsonObject itemJson(const LayoutItem& item) {
   object["w"] = px(item.width);
   object["h"] = px(item.height);
   // Captions write "&&" for one ampersand, as the window shows them.
-  object["text"] = Utf8(item.text).replace("&&", "&");
+  object["text"] = QString::fromStdString(CaptionText(item, profile)).replace("&&", "&");
   object["back"] = CssColour(item.back);
   object["fore"] = CssColour(item.fore);
   object["font"] = fontJson(item.font);
@@ -70,9 +71,9 @@ QJsonObject itemJson(const LayoutItem& item) {
 }
 }  // namespace
 
-QByteArray LayoutJson() {
+QByteArray LayoutJson(const MountProfile* profile) {
   QJsonArray items, lines, focus;
-  for (const LayoutItem& item : LayoutItems()) items.append(itemJson(item));
+  for (const LayoutItem& item : LayoutItems()) items.append(itemJson(item, profile));
   for (const LayoutLine& line : LayoutLines()) {
     QJsonObject object;
     object["x1"] = px(line.x1);
