@@ -141,6 +141,9 @@ test('the motion API moves a profiled mount over the WebSocket and the page hear
   assert.equal(status.profile.name, '28BYJ-48 on ULN2003');
   assert.equal(status.vertical.name, 'tilt');
   assert.equal(status.vertical.moving, false);
+  // The page's captions say this mount's step, as the window's do.
+  const stepCaption = await page.$eval('[data-name="Label3"]', (node) => node.textContent);
+  assert.equal(stepCaption, '1 step = 0.08789 deg');
 
   // 120 degrees of tilt is beyond the profile's 90: cut, as typing would be.
   const taken = await page.evaluate(() => window.stepperPanel.call('moveTo', { axis: 'tilt', degrees: 120, speed: 60 }));
