@@ -129,9 +129,17 @@ void Controller::countDownSaver() {
   power_.showCountdown();
 }
 
+void Controller::energize() {
+  const bool wasOff = !coils_.energized();
+  power_.energize();
+  // Under a profile no step tick drives the coils: the rotors are held on
+  // their patterns as soon as the coils are on, not at their next step.
+  if (motion_ && wasOff) coils_.holdLines(horizontal_.heldPattern(), vertical_.heldPattern());
+}
+
 void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed) {
   if (!axis.accepts()) return;
-  power_.energize();
+  energize();
   axis.takeCommand();
   if (motion_) {
     releaseAtRest_ = false;

@@ -80,7 +80,7 @@ class Controller {
   void pressTarget(int index);
   void startSequence() { sequence_.start(); }
   void startAutomation() { sequence_.startAutomation(); }
-  void energize() { power_.energize(); }
+  void energize();
   void stop();
   void toggleSaver();
 

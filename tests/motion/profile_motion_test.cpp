@@ -70,8 +70,10 @@ TEST(ProfileMotion, EachDriveModePutsItsPatternsOnTheLinesInTheWiredOrder) {
       run.rig.run(2000);
       std::vector<int> nibbles;
       for (const auto& [time, value] : run.writes()) nibbles.push_back(value & 0x0F);
-      // One write a step; energizing writes nothing by itself.
-      ASSERT_EQ(nibbles.size(), c.nibbles.size());
+      // The coils come on holding the rotor on phase 0, then one write a step.
+      ASSERT_EQ(nibbles.size(), c.nibbles.size() + 1);
+      EXPECT_EQ(nibbles.front(), CoilPattern(profile.horizontal, 0));
+      nibbles.erase(nibbles.begin());
       std::vector<int> wanted = c.nibbles;
       if (inverted) {
         // The field turns the other way: the patterns run backwards.
