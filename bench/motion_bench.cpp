@@ -3,7 +3,7 @@
 // rate per axis, both axes moving, and the process's CPU while they move.
 //   motion_bench RATE SECONDS [fifo|normal]
 // prints one line: p50, p99 and max lateness in µs, step times (a time at
-// which one or both axes step: one wake-up each), and CPU %. With
+// which one or both axes step), and CPU %. With
 // MOTION_BENCH_DUMP set, every step time later than 300 µs is listed on
 // standard error (its index and lateness), to tell one long hold-up from many.
 #include <sys/resource.h>
@@ -72,10 +72,11 @@ int main(int argc, char** argv) {
   if (!access.start()) return 1;
   const double cpuBefore = CpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
-  access.type("txt_command_h", std::to_string(steps));
-  access.type("txt_command_v", std::to_string(steps));
-  access.click("cmd_H");
-  access.click("cmd_V");
+  // One pan-and-tilt move, as a target press makes it: both axes set off
+  // together, so their steps share wake-ups.
+  access.type("txt_HA", std::to_string(steps));
+  access.type("txt_VA", std::to_string(steps));
+  access.click("cmd_A");
   const std::string target = std::to_string(steps);
   for (int round = 0; round < 100000; ++round) {
     access.deliver();

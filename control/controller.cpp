@@ -137,7 +137,7 @@ void Controller::energize() {
   if (motion_ && wasOff) coils_.holdLines(horizontal_.heldPattern(), vertical_.heldPattern());
 }
 
-void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed) {
+void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed, std::chrono::microseconds now) {
   if (!axis.accepts()) return;
   energize();
   axis.takeCommand();
@@ -146,7 +146,7 @@ void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed) {
     std::optional<double> cap;
     if (maxSpeed) cap = axis.profile()->stepsOf(*maxSpeed);
     motion_->capSpeed(axis, cap);
-    motion_->commanded(clock_.sinceStart());
+    motion_->commanded(now);
   }
   noteArrivals();  // A command where the axis stands ends its move there.
 }
@@ -168,10 +168,11 @@ void Controller::pressTarget(int index) {
   Target& target = targets_[index];
   if (!Targets::verticalFits(target)) return;
   Targets::holdHorizontal(target, horizontal_.lowerLimit(), horizontal_.upperLimit());
+  const auto now = clock_.sinceStart();
   horizontal_.commandField().setText(target.horizontal.text());
-  axisButton(horizontal_);
+  axisButton(horizontal_, std::nullopt, now);
   vertical_.commandField().setText(target.vertical.text());
-  axisButton(vertical_);
+  axisButton(vertical_, std::nullopt, now);
   target.launched = 1;
   cues_.play(target.cue);
   target.button.setBackColour(colour::kWhite);

@@ -69,12 +69,17 @@ class Controller {
   // Whether `axis` is moving: under a profile while its planner has steps
   // to make, otherwise while the next step tick would move its count.
   bool moving(const Axis& axis) const;
+  // The axis button pressed at `now` (a target press sets both axes off at
+  // one instant, so their steps fall due together).
+  void axisButton(Axis& axis, std::optional<double> maxSpeed, std::chrono::microseconds now);
   // Steps per second, signed by the direction; 0 at rest.
   double stepsPerSecond(const Axis& axis) const;
 
   // The panel's actions. `maxSpeed` (degrees per second, under a profile)
   // caps the move this press starts; the axis's next command lifts it.
-  void axisButton(Axis& axis, std::optional<double> maxSpeed = std::nullopt);
+  void axisButton(Axis& axis, std::optional<double> maxSpeed = std::nullopt) {
+    axisButton(axis, maxSpeed, clock_.sinceStart());
+  }
   void nudge(Axis& axis, int delta);
   void zero(Axis& axis);
   void pressTarget(int index);
