@@ -73,6 +73,7 @@ void Controller::stepTick() {
   } running{stepTickRunning_};
 
   panel_.stepIntervalField.setText(stepIntervalText_);
+  jogTick();
   if (motion_) {
     // The steps come at their own times; the tick shows where they are.
     horizontal_.showProgress();
@@ -137,6 +138,11 @@ void Controller::energize() {
   if (motion_ && wasOff) coils_.holdLines(horizontal_.heldPattern(), vertical_.heldPattern());
 }
 
+void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed) {
+  endJog(indexOf(axis), "commanded");
+  axisButton(axis, maxSpeed, clock_.sinceStart());
+}
+
 void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed, std::chrono::microseconds now) {
   if (!axis.accepts()) return;
   energize();
@@ -158,6 +164,7 @@ void Controller::nudge(Axis& axis, int delta) {
 }
 
 void Controller::zero(Axis& axis) {
+  endJog(indexOf(axis), "commanded");
   axis.zero();
   if (motion_) motion_->standStill(axis);
   forgetMoves();
@@ -169,6 +176,8 @@ void Controller::pressTarget(int index) {
   if (!Targets::verticalFits(target)) return;
   Targets::holdHorizontal(target, horizontal_.lowerLimit(), horizontal_.upperLimit());
   const auto now = clock_.sinceStart();
+  endJog(0, "commanded");
+  endJog(1, "commanded");
   horizontal_.commandField().setText(target.horizontal.text());
   axisButton(horizontal_, std::nullopt, now);
   vertical_.commandField().setText(target.vertical.text());
@@ -179,6 +188,8 @@ void Controller::pressTarget(int index) {
 }
 
 void Controller::stop() {
+  endJog(0, "stopped");
+  endJog(1, "stopped");
   if (motion_ && motion_->moving()) {
     // A real stop: both axes slow down and stand where the counts say; the
     // coils go off once they stand.

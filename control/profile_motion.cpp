@@ -63,6 +63,11 @@ void ProfileMotion::stop() {
   for (Driven* driven : {&horizontal_, &vertical_}) driven->axis.stopAt(driven->planner.stop());
 }
 
+void ProfileMotion::stop(const Axis& axis) {
+  Driven& one = driven(axis);
+  one.axis.stopAt(one.planner.stop());
+}
+
 std::optional<std::chrono::microseconds> ProfileMotion::nextDue() const {
   const auto first = horizontal_.planner.nextDue(), second = vertical_.planner.nextDue();
   if (!first) return second;

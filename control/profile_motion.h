@@ -36,6 +36,8 @@ class ProfileMotion {
   // STOP: both slow down at the profile's acceleration; each command
   // becomes where its axis will stand.
   void stop();
+  // One axis slows down the same way (a jog that ended); the other moves on.
+  void stop(const Axis& axis);
 
   // When the next step of either axis falls due; empty at rest.
   std::optional<std::chrono::microseconds> nextDue() const;

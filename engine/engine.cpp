@@ -112,7 +112,7 @@ std::unique_ptr<ChangeBatch> Engine::takeChanges() {
 
 void Engine::stop() {
   if (!thread_.joinable()) return;
-  post({EngineCommand::Kind::Quit, "", "", 0, {}});
+  post({EngineCommand::Kind::Quit, "", "", 0, {}, {}});
   thread_.join();
 }
 
@@ -199,6 +199,12 @@ void Engine::runCommand(const EngineCommand& command) {
       filling_.moves.emplace_back(command.sequence, std::move(result));
       return;
     }
+    case EngineCommand::Kind::Jog: {
+      JogResult ignored;  // The owner has answered already (EngineAccess::jog).
+      access_->jog(command.jog, ignored);
+      return;
+    }
+    case EngineCommand::Kind::EndJogs: access_->endJogsOf(command.text); return;
     case EngineCommand::Kind::Close: guarded([this] { access_->close(); }); return;
     case EngineCommand::Kind::Quit: finished_ = true; return;
   }
