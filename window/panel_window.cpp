@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <optional>
 
+#include "model/control_help.h"
 #include "model/layout_table.h"
 #include "model/profile_captions.h"
 #include "window/caption_widget.h"
@@ -109,6 +110,7 @@ void PanelWindow::build() {
     widget->setObjectName(qt(item.name));
     widget->setGeometry(pixels(item));
     widget->setFont(PanelFont(item.font));
+    if (const std::string_view tip = ControlTip(item.name); !tip.empty()) widget->setToolTip(qt(tip));
     widgets_[item.name] = widget;
   }
   placeLampCaptions();
@@ -139,6 +141,9 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
         // The operator's typing goes into the panel as it is typed.
         connect(field, &QLineEdit::textEdited, this,
                 [this, name](const QString& text) { panel_.type(name.toStdString(), text.toStdString()); });
+        // Enter presses the button the field belongs to, as a click on it would.
+        if (const std::string_view button = EnterPresses(item.name); !button.empty())
+          connect(field, &QLineEdit::returnPressed, this, [this, button] { emit clicked(qt(button)); });
       }
       return field;
     }
