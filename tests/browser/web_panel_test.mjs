@@ -1,6 +1,7 @@
 // The web panel in a real browser (Debian's chromium through puppeteer-core),
 // against the headless panel on 127.0.0.1: a click on Target B moves the
 // mount, the page's lamps and fields follow, a second page sees the same,
+// Enter in a Command field sends it,
 // a page without the token says it is not authorized, a phone's width fits,
 // the motion API moves a panel with a mount profile and the page hears the
 // axis arrive, and a dropped connection is shown.
@@ -90,6 +91,17 @@ test('typing in one page reaches the other', async () => {
   await field.click({ clickCount: 3 });
   await field.type('-7');
   await second.waitForFunction(() => document.querySelector('[data-name="txt_HC"]').value === '-7', { timeout: 5000, polling: 50 });
+});
+
+test('Enter in a Command field sends it, and the controls carry the window\'s tooltips', async () => {
+  const field = await first.$('[data-name="txt_command_v"]');
+  await field.click({ clickCount: 3 });
+  await field.type('45');
+  await field.press('Enter');
+  await second.waitForFunction(() => document.querySelector('[data-name="txt_actual_v"]').value === '45',
+    { timeout: 10000, polling: 50 });
+  for (const name of ['cmd_B', 'txt_command_v', 'Image_STOP'])
+    assert.match(await first.$eval(`[data-name="${name}"]`, (node) => node.title), /^[^\n]{10,100}$/, name);
 });
 
 test('a page without the token says it is not authorized', async () => {
