@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <optional>
 
 #include "model/control_help.h"
@@ -50,7 +51,9 @@ QFont PanelFont(char letter) {
 PanelWindow::PanelWindow(PanelAccess& panel, QWidget* parent, const MountProfile* profile)
     : QWidget(parent), panel_(panel), profile_(profile) {
   setWindowTitle(qt(kWindowCaption));
-  setFixedSize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
+  resize(naturalSize());
+  // Small enough for any screen; the panel scales down to it.
+  setMinimumSize(naturalSize() / 4);
   setFont(PanelFont('A'));
   build();
   subscription_ = panel_.subscribe([this](const PanelChange& change) {
@@ -59,6 +62,39 @@ PanelWindow::PanelWindow(PanelAccess& panel, QWidget* parent, const MountProfile
 }
 
 PanelWindow::~PanelWindow() { panel_.unsubscribe(subscription_); }
+
+QSize PanelWindow::naturalSize() { return {kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel}; }
+
+void PanelWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scaleToWindow();
+}
+
+void PanelWindow::scaleToWindow() {
+  if (background_ == nullptr) return;  // Not built yet.
+  const QSize natural = naturalSize();
+  scale_ = std::min(qreal(width()) / natural.width(), qreal(height()) / natural.height());
+  const PanelScale scale{scale_, QPoint(qRound((width() - natural.width() * scale_) / 2),
+                                        qRound((height() - natural.height() * scale_) / 2))};
+  background_->setGeometry(rect());
+  outlines_->setGeometry(rect());
+  outlines_->setScale(scale);
+  for (const Base& base : bases_) {
+    base.widget->setGeometry(base.inFrame ? scale.inside().box(base.box) : scale.box(base.box));
+    QFont font = base.widget->font();
+    font.setPixelSize(std::max(1, qRound(base.fontPixels * scale_)));
+    if (font != base.widget->font()) base.widget->setFont(font);
+    // Advances do not scale exactly with the size: a caption that would wrap
+    // once more than at its own size, and lose a line below its box, gets a
+    // pixel smaller instead.
+    if (auto* caption = qobject_cast<CaptionWidget*>(base.widget))
+      while (caption->shownLayout().lines.size() > base.lines && font.pixelSize() > 1) {
+        font.setPixelSize(font.pixelSize() - 1);
+        caption->setFont(font);
+      }
+    if (auto* picture = qobject_cast<PictureWidget*>(base.widget)) picture->setScale(scale_);
+  }
+}
 
 QWidget* PanelWindow::widgetNamed(std::string_view name) const {
   const auto found = widgets_.find(name);
@@ -84,6 +120,7 @@ void PanelWindow::placeLampCaptions() {
 // below the captions' letters and below the fields, buttons and frames.
 void PanelWindow::layOutlines(QWidget* background) {
   auto* layer = new OutlineLayer(background);
+  outlines_ = layer;
   layer->setGeometry(background->rect());
   for (const LayoutLine& line : LayoutLines())
     layer->addLine(QLine(line.x1 / kTwipsPerPixel, line.y1 / kTwipsPerPixel, line.x2 / kTwipsPerPixel,
@@ -103,6 +140,7 @@ void PanelWindow::layOutlines(QWidget* background) {
 
 void PanelWindow::build() {
   auto* background = new PanelBackground(this);
+  background_ = background;
   background->setGeometry(rect());
   for (const LayoutItem& item : LayoutItems()) {
     QWidget* parent = item.frame.empty() ? static_cast<QWidget*>(background) : widgetNamed(item.frame);
@@ -115,6 +153,12 @@ void PanelWindow::build() {
   }
   placeLampCaptions();
   layOutlines(background);
+  for (const LayoutItem& item : LayoutItems()) {
+    QWidget* widget = widgetNamed(item.name);
+    const auto* caption = qobject_cast<const CaptionWidget*>(widget);
+    bases_.push_back({widget, widget->geometry(), widget->font().pixelSize(), !item.frame.empty(),
+                      caption != nullptr ? caption->shownLayout().lines.size() : 0});
+  }
   QWidget* previous = nullptr;
   for (std::string_view name : FocusOrder()) {
     QWidget* widget = widgetNamed(name);
