@@ -13,6 +13,7 @@
 #include "window/frame_widget.h"
 #include "window/outline_layer.h"
 #include "window/panel_field.h"
+#include "window/picture_loading.h"
 #include "window/widgets.h"
 
 namespace {
@@ -139,6 +140,11 @@ void PanelWindow::layOutlines(QWidget* background) {
 }
 
 void PanelWindow::build() {
+  // The pictures first, decoded on other threads while the widgets are made.
+  for (const LayoutItem& item : LayoutItems())
+    if (item.kind == LayoutKind::Picture)
+      pictures_[item.name] = LoadPictureAsync(
+          qt(item.picture), item.flags & layout_flag::kNaturalSize ? QSize() : pixels(item).size());
   auto* background = new PanelBackground(this);
   background_ = background;
   background->setGeometry(rect());
@@ -221,7 +227,8 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
       return outline;
     }
     case LayoutKind::Picture: {
-      const QPixmap picture(":/pictures/" + qt(item.picture) + ".png");
+      const QPixmap picture = QPixmap::fromImage(pictures_.at(item.name).get());
+      pictures_.erase(item.name);
       const bool clickable = element.has_value();
       auto* widget = new PictureWidget(parent, picture, item.flags & layout_flag::kNaturalSize, clickable);
       if (clickable) connect(widget, &PictureWidget::clicked, this, [this, name] { emit clicked(name); });

@@ -3,7 +3,10 @@
 // table says, mirroring every change on the panel's change stream. Clicks go
 // out as signals by element name and typing goes to the panel as typed; the
 // widgets hold no logic.
+#include <QImage>
 #include <QWidget>
+#include <future>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +64,8 @@ class PanelWindow : public QWidget {
     qsizetype lines;  // A caption's lines at scale 1: scaled, it keeps to as many.
   };
   std::vector<Base> bases_;
+  // The pictures being decoded while the window is built, by item name.
+  std::map<std::string_view, std::future<QImage>> pictures_;
   QWidget* background_ = nullptr;
   class OutlineLayer* outlines_ = nullptr;
   qreal scale_ = 1;
