@@ -157,6 +157,9 @@ void PanelWindow::build() {
     if (const std::string_view tip = ControlTip(item.name); !tip.empty()) widget->setToolTip(qt(tip));
     widgets_[item.name] = widget;
   }
+  for (auto& [name, picture] : pictures_)
+    static_cast<PictureWidget*>(widgetNamed(name))->setPicture(QPixmap::fromImage(picture.get()));
+  pictures_.clear();
   placeLampCaptions();
   layOutlines(background);
   for (const LayoutItem& item : LayoutItems()) {
@@ -227,10 +230,9 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
       return outline;
     }
     case LayoutKind::Picture: {
-      const QPixmap picture = QPixmap::fromImage(pictures_.at(item.name).get());
-      pictures_.erase(item.name);
+      // Its picture comes once every widget is made (build()), decoded meanwhile.
       const bool clickable = element.has_value();
-      auto* widget = new PictureWidget(parent, picture, item.flags & layout_flag::kNaturalSize, clickable);
+      auto* widget = new PictureWidget(parent, QPixmap(), item.flags & layout_flag::kNaturalSize, clickable);
       if (clickable) connect(widget, &PictureWidget::clicked, this, [this, name] { emit clicked(name); });
       return widget;
     }

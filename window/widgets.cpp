@@ -90,6 +90,11 @@ PictureWidget::PictureWidget(QWidget* parent, const QPixmap& picture, bool natur
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void PictureWidget::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
 void PictureWidget::setScale(qreal factor) {
   scale_ = factor;
   update();

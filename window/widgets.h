@@ -56,6 +56,7 @@ class PictureWidget : public QWidget {
   PictureWidget(QWidget* parent, const QPixmap& picture, bool naturalSize, bool clickable);
   // A picture at its natural size is drawn this much larger (the panel's scale).
   void setScale(qreal factor);
+  void setPicture(const QPixmap& picture);
 
  signals:
   void clicked();
