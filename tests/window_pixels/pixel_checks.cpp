@@ -309,3 +309,12 @@ QStringList CheckLampCaptions(const QImage& shot, const PanelWindow& window) {
   }
   return faults;
 }
+
+std::span<const NamedCheck> AllPixelChecks() {
+  static const NamedCheck checks[] = {{"banner lines", CheckBannerLines},
+                                      {"frame captions", CheckFrameCaptions},
+                                      {"field borders", CheckFieldBorders},
+                                      {"outlines", CheckOutlines},
+                                      {"lamp captions", CheckLampCaptions}};
+  return checks;
+}

@@ -107,12 +107,7 @@ int main(int argc, char** argv) {
   const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 
   int failed = 0;
-  const std::pair<const char*, PixelCheck> checks[] = {{"banner lines", CheckBannerLines},
-                                                       {"frame captions", CheckFrameCaptions},
-                                                       {"field borders", CheckFieldBorders},
-                                                       {"outlines", CheckOutlines},
-                                                       {"lamp captions", CheckLampCaptions}};
-  for (const auto& [what, check] : checks) {
+  for (const auto& [what, check] : AllPixelChecks()) {
     const QStringList faults = check(web, window);
     for (const QString& fault : faults) std::printf("FAIL: the web page's %s: %s\n", what, qPrintable(fault));
     if (faults.isEmpty()) std::printf("ok: the web page's %s\n", what);

@@ -81,12 +81,10 @@ class WindowScaleTest : public QObject {
         QVERIFY2(caption->shownLayout().lines.size() == lines[item.name],
                  qPrintable(name + ": " + caption->shownLayout().lines.join(" / ")));
     }
-    const std::pair<const char*, PixelCheck> checks[] = {{"banner lines", CheckBannerLines},
-                                                         {"frame captions", CheckFrameCaptions},
-                                                         {"field borders", CheckFieldBorders},
-                                                         {"lamp captions", CheckLampCaptions}};
     const QImage image = shot();
-    for (const auto& [what, check] : checks) {
+    for (const auto& [what, check] : AllPixelChecks()) {
+      // The outlines are checked along the layout's own coordinates: at scale 1 only.
+      if (check == CheckOutlines) continue;
       const QStringList faults = check(image, *window);
       QVERIFY2(faults.isEmpty(), qPrintable(QString(what) + ": " + faults.join("\n")));
     }
