@@ -1,6 +1,7 @@
 #include "app/window_session.h"
 
 #include <QMessageBox>
+#include <QTabBar>
 #include <iostream>
 #include <utility>
 
@@ -44,6 +45,7 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
 
 WindowSession::~WindowSession() {
   // The windows observe the panel: they go before it.
+  tabs_.reset();
   mountWindow_.reset();
   window_.reset();
   runtime_.reset();
@@ -51,20 +53,39 @@ WindowSession::~WindowSession() {
 
 bool WindowSession::start() {
   if (!runtime_->start()) return false;
-  window_->show();
+  showWindows();
+  showNotices("stepper-panel: saved state", /*wait=*/false);
+  return true;
+}
+
+// The panel at its own size where the screen holds it, scaled down where it
+// does not; the mount beside it, or both as tabs of one window where the two
+// do not fit side by side. Offscreen, both at their own sizes.
+void WindowSession::showWindows() {
+  const QSize natural = PanelWindow::naturalSize();
+  const std::optional<QRect> available = AvailableArea();
+  if (available && mountWindow_ && !FitBeside(natural, mountWindow_->size(), *available)) {
+    tabs_ = std::make_unique<PanelTabs>(*window_, *mountWindow_);
+    tabs_->resize(natural + QSize(0, tabs_->tabBar()->sizeHint().height()));
+    ShowOnScreen(*tabs_, *available);
+    return;
+  }
+  if (available)
+    ShowOnScreen(*window_, *available);
+  else
+    window_->show();
   if (mountWindow_) {
     PlaceBeside(*mountWindow_, *window_);
     // Where the two overlap, the panel stays whole on top.
     window_->raise();
     window_->activateWindow();
   }
-  showNotices("stepper-panel: saved state", /*wait=*/false);
-  return true;
 }
 
 void WindowSession::ended(int status) {
   if (mountWindow_) mountWindow_->close();
   window_->closeByProgram();
+  if (tabs_) tabs_->closeByProgram();
   if (status == 0) showNotices("stepper-panel: state not saved", /*wait=*/true);
   emit finished(status);
 }

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "model/control_help.h"
 #include "model/layout_table.h"
 #include "model/profile_captions.h"
 #include "remote/panel_json.h"
@@ -66,6 +67,10 @@ QJsonObject itemJson(const LayoutItem& item, const MountProfile* profile) {
   object["naturalSize"] = (item.flags & kNaturalSize) != 0;
   object["shape"] = shapeName(item.shape);
   if (!item.frame.empty()) object["frame"] = Utf8(item.frame);
+  // The window's help: a tooltip, and the button Enter presses from a field.
+  if (const std::string_view tip = ControlTip(item.name); !tip.empty()) object["tip"] = Utf8(tip);
+  if (const std::string_view button = EnterPresses(item.name); !button.empty())
+    object["enter"] = Utf8(button);
   if (!item.picture.empty()) object["picture"] = "pictures/" + Utf8(item.picture) + ".png";
   return object;
 }

@@ -56,3 +56,4 @@ stepper_packages+=(qt6-websockets-dev)  # The remote server's WebSocket (remote/
 stepper_packages+=(chromium)  # The web panel's browser test, driven by puppeteer-core (tests/browser/).
 stepper_packages+=(nodejs)  # Runs the browser test; npm installs puppeteer-core from tests/browser/package-lock.json.
 stepper_packages+=(rt-tests)  # cyclictest: the reference bench/run prints beside the step engine's timing
+stepper_packages+=(evilwm)  # A tiny window manager: tests/small_screen_check.sh runs the window with one and without.

@@ -54,6 +54,9 @@ class PictureWidget : public QWidget {
   Q_OBJECT
  public:
   PictureWidget(QWidget* parent, const QPixmap& picture, bool naturalSize, bool clickable);
+  // A picture at its natural size is drawn this much larger (the panel's scale).
+  void setScale(qreal factor);
+  void setPicture(const QPixmap& picture);
 
  signals:
   void clicked();
@@ -68,6 +71,7 @@ class PictureWidget : public QWidget {
   bool naturalSize_;
   bool clickable_;
   bool pressed_ = false;
+  qreal scale_ = 1;
 };
 
 // The window's client area: the button-face background (the outline lines are

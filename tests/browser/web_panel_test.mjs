@@ -1,6 +1,7 @@
 // The web panel in a real browser (Debian's chromium through puppeteer-core),
 // against the headless panel on 127.0.0.1: a click on Target B moves the
 // mount, the page's lamps and fields follow, a second page sees the same,
+// Enter in a Command field sends it,
 // a page without the token says it is not authorized, a phone's width fits,
 // the motion API moves a panel with a mount profile and the page hears the
 // axis arrive, and a dropped connection is shown.
@@ -8,46 +9,27 @@
 //                                     SCREENSHOT=file.png to keep one)
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, startPanel } from './browser_support.mjs';
 
 const panelPath = process.env.PANEL;
 const mountProfile = process.env.MOUNT_PROFILE;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const work = mkdtempSync(join(tmpdir(), 'web-panel-'));
 let server, profiled, browser, url, origin;
 
 // A headless panel on a free port, with `extra` arguments and a home of its own.
-function startPanel(extra = [], home = 'panel') {
-  return new Promise((resolve, reject) => {
-    const env = { ...process.env, XDG_CONFIG_HOME: join(work, home, 'config'), XDG_STATE_HOME: join(work, home, 'state') };
-    delete env.DISPLAY;
-    const child = spawn(panelPath, ['--headless', '--serve', '127.0.0.1:0', ...extra], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-    if (home === 'panel') server = child; else profiled = child;
-    let stderr = '';
-    const timer = setTimeout(() => reject(new Error('no address printed: ' + stderr)), 10000);
-    child.stderr.on('data', (chunk) => {
-      stderr += chunk;
-      const match = /web panel at (http:\/\/\S+)/.exec(stderr);
-      if (match) { clearTimeout(timer); resolve(match[1]); }
-    });
-    child.on('exit', (code) => reject(new Error('the panel ended with ' + code + ': ' + stderr)));
-  });
+async function startOne(extra = [], home = 'panel') {
+  const { child, url: address } = await startPanel(panelPath, join(work, home), extra);
+  if (home === 'panel') server = child; else profiled = child;
+  return address;
 }
 
 before(async () => {
-  url = await startPanel();
+  url = await startOne();
   origin = new URL(url).origin;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: join(work, 'profile'),
-    args: ['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium(join(work, 'profile'));
 });
 
 after(async () => {
@@ -111,6 +93,17 @@ test('typing in one page reaches the other', async () => {
   await second.waitForFunction(() => document.querySelector('[data-name="txt_HC"]').value === '-7', { timeout: 5000, polling: 50 });
 });
 
+test('Enter in a Command field sends it, and the controls carry the window\'s tooltips', async () => {
+  const field = await first.$('[data-name="txt_command_v"]');
+  await field.click({ clickCount: 3 });
+  await field.type('45');
+  await field.press('Enter');
+  await second.waitForFunction(() => document.querySelector('[data-name="txt_actual_v"]').value === '45',
+    { timeout: 10000, polling: 50 });
+  for (const name of ['cmd_B', 'txt_command_v', 'Image_STOP'])
+    assert.match(await first.$eval(`[data-name="${name}"]`, (node) => node.title), /^[^\n]{10,100}$/, name);
+});
+
 test('a page without the token says it is not authorized', async () => {
   const context = await browser.createBrowserContext();
   const page = await openPanel(context, origin + '/');
@@ -133,7 +126,7 @@ test("a phone's width shows the whole panel", async () => {
 });
 
 test('the motion API moves a profiled mount over the WebSocket and the page hears it arrive', async () => {
-  const address = await startPanel(['--mount', mountProfile], 'profiled');
+  const address = await startOne(['--mount', mountProfile], 'profiled');
   const context = await browser.createBrowserContext();
   const page = await openPanel(context, address);
   await connected(page);
