@@ -73,3 +73,11 @@ std::string_view Find(const std::array<Pair, N>& table, std::string_view name) {
 
 std::string_view ControlTip(std::string_view name) { return Find(kTips, name); }
 std::string_view EnterPresses(std::string_view field) { return Find(kEnter, field); }
+
+ArrowJog JogOfArrow(std::string_view name) {
+  if (name == "Image_H_INC") return {"horizontal", +1};
+  if (name == "Image_H_DEC") return {"horizontal", -1};
+  if (name == "Image_V_INC") return {"vertical", +1};
+  if (name == "Image_V_DEC") return {"vertical", -1};
+  return {};
+}

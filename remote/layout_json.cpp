@@ -69,6 +69,9 @@ QJsonObject itemJson(const LayoutItem& item, const MountProfile* profile) {
   if (!item.frame.empty()) object["frame"] = Utf8(item.frame);
   // The window's help: a tooltip, and the button Enter presses from a field.
   if (const std::string_view tip = ControlTip(item.name); !tip.empty()) object["tip"] = Utf8(tip);
+  // An arrow held down jogs its axis (hold-to-jog, with a renewed lease).
+  if (const ArrowJog jog = JogOfArrow(item.name); !jog.axis.empty())
+    object["jog"] = QJsonObject{{"axis", Utf8(jog.axis)}, {"direction", jog.direction}};
   if (const std::string_view button = EnterPresses(item.name); !button.empty())
     object["enter"] = Utf8(button);
   if (!item.picture.empty()) object["picture"] = "pictures/" + Utf8(item.picture) + ".png";

@@ -22,7 +22,7 @@
   // What tests and curious operators can read: the last port writes, cues
   // and arrivals; and the API itself, over this page's WebSocket
   // (stepperPanel.call('moveTo', { axis: 'tilt', degrees: 30 }) in the console).
-  const record = { portWrites: [], cues: [], moved: [], notifications: 0, call: (method, params) => call(method, params) };
+  const record = { portWrites: [], cues: [], moved: [], jogEnds: [], notifications: 0, call: (method, params) => call(method, params) };
   window.stepperPanel = record;
 
   const token = readToken();
@@ -168,7 +168,9 @@
     const name = view.item.name;
     if (kind === 'button' || (kind === 'picture' && view.item.kind === 'picture')) {
       if (kind === 'picture') view.node.classList.add('clickable');
+      const held = view.item.jog ? holdToJog(view.node, name, view.item.jog) : null;
       view.node.addEventListener('click', () => {
+        if (held && held.tookClick()) return;
         call('click', { name }).catch(showRefusal);
       });
     } else if (kind === 'field') {
@@ -190,6 +192,50 @@
           if (event.key === 'Enter') call('click', { name: view.item.enter }).catch(showRefusal);
         });
     }
+  }
+
+  // Hold-to-jog on an arrow: a press longer than kHoldMs jogs its axis,
+  // renewing a short lease while held, and ends the jog on release, when the
+  // pointer is lost or the page is hidden (the lease ends it anyway if the
+  // link drops). A shorter press is the arrow's click, one step, as ever.
+  const kHoldMs = 300, kRenewMs = 200, kLeaseMs = 500, kJogSpeed = 1e4;  // Cut to the mount's top speed.
+  function holdToJog(node, name, jog) {
+    let holdTimer = null, renewTimer = null, jogging = false, pressed = false, swallowClick = false;
+    const send = (speed) => call('jog', { axis: jog.axis, speed, lease: kLeaseMs }).catch(showRefusal);
+    const release = () => {
+      clearTimeout(holdTimer);
+      clearInterval(renewTimer);
+      holdTimer = renewTimer = null;
+      if (jogging) send(0);
+      const wasJog = jogging;
+      jogging = pressed = false;
+      return wasJog;
+    };
+    node.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      node.setPointerCapture(event.pointerId);
+      pressed = true;
+      holdTimer = setTimeout(() => {
+        jogging = true;
+        send(jog.direction * kJogSpeed);
+        renewTimer = setInterval(() => send(jog.direction * kJogSpeed), kRenewMs);
+      }, kHoldMs);
+    });
+    // A jog's release makes no click; a short press clicks as before.
+    node.addEventListener('pointerup', () => { if (pressed) swallowClick = release(); });
+    for (const type of ['pointercancel', 'lostpointercapture']) node.addEventListener(type, release);
+    node.addEventListener('contextmenu', (event) => event.preventDefault());  // No long-press menu.
+    document.addEventListener('visibilitychange', () => { if (document.hidden) release(); });
+    window.addEventListener('blur', release);
+    return {
+      tookClick: () => {
+        const took = swallowClick;
+        swallowClick = false;
+        return took;
+      },
+      release,
+    };
   }
 
   function apply(element) {
@@ -241,6 +287,10 @@
         record.cues.push({ player: params.player, file: params.file });
         if (record.cues.length > 200) record.cues.splice(0, 100);
         cueReadout.textContent = 'sound: ' + params.file;
+        break;
+      case 'jogEnded':
+        record.jogEnds.push({ axis: params.axis, client: params.client, reason: params.reason });
+        if (record.jogEnds.length > 200) record.jogEnds.splice(0, 100);
         break;
       case 'moved':
         record.moved.push({ axis: params.axis, name: params.name, steps: params.steps, degrees: params.degrees });

@@ -86,6 +86,36 @@ test('two pages follow a click on Target B: lamps walk, fields count, the button
   }
 });
 
+test('holding an arrow jogs its axis, and it stops on release; a short press is one step', async () => {
+  const position = () => first.evaluate(async () =>
+    Number((await window.stepperPanel.call('state', { name: 'position_actual_V' })).value));
+  const arrow = await first.$('[data-name="Image_V_INC"]');
+  const box = await arrow.boundingBox();
+  const start = await position();
+  await arrow.click();  // A short press: the arrow's one step, as ever.
+  await first.waitForFunction((want) => window.stepperPanel.call('state', { name: 'position_actual_V' })
+    .then((state) => Number(state.value) === want), { timeout: 5000, polling: 100 }, start + 1);
+
+  const before = await position();
+  const writesBefore = await first.evaluate(() => window.stepperPanel.portWrites.length);
+  await first.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await first.mouse.down();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await first.mouse.up();
+  const released = await position();
+  // 1.2 s of a jog after the 0.3 s hold, one step a tick: about 24 steps.
+  assert.ok(released - before >= 12, `only ${released - before} steps in a 1.5 s hold`);
+  const writes = await first.evaluate((from) => window.stepperPanel.portWrites.slice(from).map((w) => w.lines), writesBefore);
+  assert.ok(writes.length >= 12 && writes.some((lines) => lines >> 4 !== 0), 'the jog wrote no vertical steps');
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  const settled = await position();
+  assert.ok(settled - released <= 1, `the axis went on ${settled - released} steps after release`);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await position(), settled);
+  const ends = await first.evaluate(() => window.stepperPanel.jogEnds);
+  assert.equal(ends.at(-1).reason, 'released');
+});
+
 test('typing in one page reaches the other', async () => {
   const field = await first.$('[data-name="txt_HC"]');
   await field.click({ clickCount: 3 });
