@@ -11,6 +11,8 @@ namespace {
 // Changes reach the widgets at most once per frame (60 Hz); whatever the
 // engine publishes meanwhile is coalesced into the next delivery.
 constexpr std::chrono::milliseconds kFrame{16};
+// The window as a jog's lease holder.
+constexpr const char* kWindowJogger = "window";
 }  // namespace
 
 void ShowFatalError(const ProgramError& error) {
@@ -40,6 +42,10 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
     mountWindow_ = std::make_unique<MountWindow>(runtime_->panel(), runtime_->clock(), options.mount);
   connect(window_.get(), &PanelWindow::clicked, this,
           [this](const QString& element) { runtime_->panel().click(element.toStdString()); });
+  connect(window_.get(), &PanelWindow::jogRequested, this, [this](const QString& axis, double speed) {
+    JogResult ignored;  // A refusal (a closing panel) ends nothing that runs.
+    runtime_->panel().jog({axis.toStdString(), speed, kWindowJogger, Jogging::kMaxLease}, ignored);
+  });
   connect(window_.get(), &PanelWindow::closeRequested, this, [this] { runtime_->shutdown(0); });
 }
 

@@ -75,6 +75,25 @@ class WindowTest : public QObject {
     QCOMPARE(widget<QLineEdit>("txt_command_v")->text(), QString("71"));
   }
 
+  // An arrow held down jogs its axis, one step a tick, until it is let go;
+  // its release is no extra click. A short click stays one step.
+  void holdingAnArrowJogsItsAxisUntilItIsLetGo() {
+    QWidget* up = widget("Image_V_INC");
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_actual_v"), std::string("1"), 2000);
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::qWait(1000);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    const int released = std::stoi(text("txt_actual_v"));
+    QVERIFY2(released >= 8, ("only " + std::to_string(released) + " after a 1 s hold").c_str());
+    QTest::qWait(400);
+    const int settled = std::stoi(text("txt_actual_v"));
+    QVERIFY(settled - released <= 1);
+    QTest::qWait(600);
+    QCOMPARE(std::stoi(text("txt_actual_v")), settled);
+    QCOMPARE(text("txt_command_v"), std::to_string(settled));
+  }
+
   void panelChangesAndTypingMeetInTheMiddle() {
     session->panel().type("txt_HA", "40");
     QCOMPARE(widget<QLineEdit>("txt_HA")->text(), QString("40"));

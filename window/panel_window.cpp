@@ -1,5 +1,8 @@
 #include "window/panel_window.h"
 
+#include <memory>
+#include <utility>
+
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -8,6 +11,7 @@
 #include "model/control_help.h"
 #include "model/layout_table.h"
 #include "model/profile_captions.h"
+#include "window/arrow_hold.h"
 #include "window/caption_widget.h"
 #include "window/colours.h"
 #include "window/frame_widget.h"
@@ -233,7 +237,22 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
       // Its picture comes once every widget is made (build()), decoded meanwhile.
       const bool clickable = element.has_value();
       auto* widget = new PictureWidget(parent, QPixmap(), item.flags & layout_flag::kNaturalSize, clickable);
-      if (clickable) connect(widget, &PictureWidget::clicked, this, [this, name] { emit clicked(name); });
+      if (!clickable) return widget;
+      const ArrowJog arrow = JogOfArrow(item.name);
+      if (arrow.axis.empty()) {
+        connect(widget, &PictureWidget::clicked, this, [this, name] { emit clicked(name); });
+        return widget;
+      }
+      // An arrow: held, it jogs its axis; the release of a jog is no click.
+      auto* hold = new ArrowHold(qt(arrow.axis), arrow.direction, widget);
+      holds_.push_back(hold);
+      connect(hold, &ArrowHold::jog, this, &PanelWindow::jogRequested);
+      connect(widget, &PictureWidget::pressedDown, hold, &ArrowHold::press);
+      auto wasJog = std::make_shared<bool>(false);
+      connect(widget, &PictureWidget::releasedUp, this, [hold, wasJog] { *wasJog = hold->release(); });
+      connect(widget, &PictureWidget::clicked, this, [this, name, wasJog] {
+        if (!std::exchange(*wasJog, false)) emit clicked(name);
+      });
       return widget;
     }
   }
@@ -265,4 +284,11 @@ void PanelWindow::closeByProgram() {
 void PanelWindow::closeEvent(QCloseEvent* event) {
   if (!closedByProgram_) emit closeRequested();
   event->accept();
+}
+
+void PanelWindow::changeEvent(QEvent* event) {
+  // A window that loses focus ends its jogs: its button-up may never come.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    for (ArrowHold* hold : holds_) hold->release();
+  QWidget::changeEvent(event);
 }

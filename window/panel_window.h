@@ -41,13 +41,18 @@ class PanelWindow : public QWidget {
   void clicked(const QString& element);
   // The operator closes the window (not the program).
   void closeRequested();
+  // An arrow held down jogs its axis: `speed` degrees a second, renewed
+  // while held; 0 when it is let go (or the window loses focus).
+  void jogRequested(const QString& axis, double speed);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   // The whole panel scales uniformly to the window, centred in it.
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  std::vector<class ArrowHold*> holds_;  // The arrows' (children of their pictures).
   void build();
   void placeLampCaptions();
   void layOutlines(QWidget* background);

@@ -114,9 +114,11 @@ void PictureWidget::paintEvent(QPaintEvent*) {
 
 void PictureWidget::mousePressEvent(QMouseEvent* event) {
   pressed_ = clickable_ && event->button() == Qt::LeftButton;
+  if (pressed_) emit pressedDown();
 }
 
 void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (pressed_ && event->button() == Qt::LeftButton) emit releasedUp();
   const bool inside = rect().contains(event->position().toPoint());
   if (pressed_ && event->button() == Qt::LeftButton && inside) {
     pressed_ = false;

@@ -60,6 +60,9 @@ class PictureWidget : public QWidget {
 
  signals:
   void clicked();
+  // A clickable picture's left button went down, and came up (anywhere).
+  void pressedDown();
+  void releasedUp();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
