@@ -259,6 +259,7 @@ void BrokerConnection::lost(const std::string& reason) {
     reportedDown_ = true;
   }
   retryTimer_.start(backoff_.next());
+  if (wasConnected && events_.lost) events_.lost();
 }
 
 std::string BrokerConnection::describe(int result, int savedErrno) const {

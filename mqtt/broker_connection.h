@@ -34,6 +34,7 @@ class BrokerConnection {
   struct Events {
     std::function<void()> connected;              // Subscribe and publish the retained state now.
     std::function<void(const Message&)> message;  // A message on a subscribed topic.
+    std::function<void()> lost;                   // A connection that was up dropped.
   };
   using Log = std::function<void(const std::string&)>;
 

@@ -62,6 +62,8 @@ MqttClient::MqttClient(PanelAccess& panel, const MqttSettings& settings,
   BrokerConnection::Events events;
   events.connected = [this] { connected(); };
   events.message = [this](const MqttMessage& message) { received(message); };
+  // Jogs asked for over MQTT end with the link, not only with their lease.
+  events.lost = [this] { panel_.endJogsOf(std::string(kMqttJogger)); };
   connection_ = std::make_unique<BrokerConnection>(settings, std::move(credentials),
                                                    MqttMessage{topics_.status(), "offline", true},
                                                    std::move(events), OrStandardError(std::move(log)));
