@@ -12,6 +12,7 @@
 #include "control/motion_json.h"
 #include "mqtt/broker_connection.h"
 #include "mqtt/discovery.h"
+#include "mqtt/mosquitto_library.h"
 #include "mqtt/mqtt_commands.h"
 #include "mqtt/payloads.h"
 
@@ -31,6 +32,7 @@ MqttClient::Log OrStandardError(MqttClient::Log log) {
 
 std::unique_ptr<MqttClient> MqttClient::Create(PanelAccess& panel, const MqttSettings& settings,
                                                std::string& error, Log log) {
+  if (LoadMosquitto(error) == nullptr) return nullptr;
   std::optional<MqttCredentials> credentials;
   if (!settings.credentialsFile.empty()) {
     credentials = ReadMqttCredentials(settings.credentialsFile, error);

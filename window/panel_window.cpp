@@ -144,7 +144,7 @@ void PanelWindow::layOutlines(QWidget* background) {
 }
 
 void PanelWindow::build() {
-  // The pictures first, decoded on other threads while the widgets are made.
+  // The pictures, decoded once every widget is made (window/picture_loading.h).
   for (const LayoutItem& item : LayoutItems())
     if (item.kind == LayoutKind::Picture)
       pictures_[item.name] = LoadPictureAsync(
