@@ -25,6 +25,7 @@ class WebService : public Service {
     const auto token = LoadOrCreateToken(tokenPath, error);
     if (!token) return false;
     settings.token = *token;
+    settings.mount = options_.mount;
     for (const std::string& origin : options_.allowOrigins)
       settings.allowedOrigins.push_back(QString::fromStdString(origin));
     server_ = std::make_unique<RemoteServer>(panel_, settings);

@@ -1,6 +1,7 @@
 #include "app/window_session.h"
 
 #include <QMessageBox>
+#include <QTabBar>
 #include <iostream>
 #include <utility>
 
@@ -10,6 +11,8 @@ namespace {
 // Changes reach the widgets at most once per frame (60 Hz); whatever the
 // engine publishes meanwhile is coalesced into the next delivery.
 constexpr std::chrono::milliseconds kFrame{16};
+// The window as a jog's lease holder.
+constexpr const char* kWindowJogger = "window";
 }  // namespace
 
 void ShowFatalError(const ProgramError& error) {
@@ -39,11 +42,16 @@ WindowSession::WindowSession(const Options& options, std::function<void(const Pr
     mountWindow_ = std::make_unique<MountWindow>(runtime_->panel(), runtime_->clock(), options.mount);
   connect(window_.get(), &PanelWindow::clicked, this,
           [this](const QString& element) { runtime_->panel().click(element.toStdString()); });
+  connect(window_.get(), &PanelWindow::jogRequested, this, [this](const QString& axis, double speed) {
+    JogResult ignored;  // A refusal (a closing panel) ends nothing that runs.
+    runtime_->panel().jog({axis.toStdString(), speed, kWindowJogger, Jogging::kMaxLease}, ignored);
+  });
   connect(window_.get(), &PanelWindow::closeRequested, this, [this] { runtime_->shutdown(0); });
 }
 
 WindowSession::~WindowSession() {
   // The windows observe the panel: they go before it.
+  tabs_.reset();
   mountWindow_.reset();
   window_.reset();
   runtime_.reset();
@@ -51,20 +59,39 @@ WindowSession::~WindowSession() {
 
 bool WindowSession::start() {
   if (!runtime_->start()) return false;
-  window_->show();
+  showWindows();
+  showNotices("stepper-panel: saved state", /*wait=*/false);
+  return true;
+}
+
+// The panel at its own size where the screen holds it, scaled down where it
+// does not; the mount beside it, or both as tabs of one window where the two
+// do not fit side by side. Offscreen, both at their own sizes.
+void WindowSession::showWindows() {
+  const QSize natural = PanelWindow::naturalSize();
+  const std::optional<QRect> available = AvailableArea();
+  if (available && mountWindow_ && !FitBeside(natural, mountWindow_->size(), *available)) {
+    tabs_ = std::make_unique<PanelTabs>(*window_, *mountWindow_);
+    tabs_->resize(natural + QSize(0, tabs_->tabBar()->sizeHint().height()));
+    ShowOnScreen(*tabs_, *available);
+    return;
+  }
+  if (available)
+    ShowOnScreen(*window_, *available);
+  else
+    window_->show();
   if (mountWindow_) {
     PlaceBeside(*mountWindow_, *window_);
     // Where the two overlap, the panel stays whole on top.
     window_->raise();
     window_->activateWindow();
   }
-  showNotices("stepper-panel: saved state", /*wait=*/false);
-  return true;
 }
 
 void WindowSession::ended(int status) {
   if (mountWindow_) mountWindow_->close();
   window_->closeByProgram();
+  if (tabs_) tabs_->closeByProgram();
   if (status == 0) showNotices("stepper-panel: state not saved", /*wait=*/true);
   emit finished(status);
 }

@@ -13,6 +13,7 @@
 #include "io/sound_files.h"
 #include "model/program_error.h"
 #include "window/mount_window.h"
+#include "window/panel_tabs.h"
 #include "window/panel_window.h"
 #include "window/qt_sound_player.h"
 
@@ -45,6 +46,7 @@ class WindowSession : public QObject {
 
  private:
   void ended(int status);
+  void showWindows();
   // What the state keeper said: standard error, and a dialog over the panel.
   void say(const std::string& message);
   void showNotices(const QString& title, bool wait);
@@ -54,6 +56,8 @@ class WindowSession : public QObject {
   std::unique_ptr<PanelRuntime> runtime_;
   std::unique_ptr<PanelWindow> window_;
   std::unique_ptr<MountWindow> mountWindow_;
+  // The two windows as tabs of one, on a screen too small for them side by side.
+  std::unique_ptr<PanelTabs> tabs_;
   std::mutex noticesLock_;
   QStringList notices_;  // Said by the keeper, not yet shown.
 };

@@ -1,10 +1,12 @@
 #include "batch/batch_mode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "batch/report.h"
@@ -26,14 +28,22 @@ class BatchRun {
         rig_(time, port.output(), profile),
         microseconds_(rig_.controller.profile() != nullptr),
         mount_(microseconds_ ? MountModel(*profile) : MountModel()) {
-    // Under a profile the simulated motors follow in time, and lose steps
-    // they cannot follow.
+    // Until the script is read, the lines are kept for the simulated
+    // mount; then it follows them only if the script ever shows it.
     port.listen([this](std::chrono::microseconds time, std::uint8_t lines) {
-      if (microseconds_)
-        mount_.apply(time, lines);
-      else
-        mount_.apply(lines);
+      if (mountFollowed_)
+        applyToMount(time, lines);
+      else if (!mountDecided_)
+        linesBeforeScript_.emplace_back(time, lines);
     });
+  }
+
+  void followMount(bool wanted) {
+    mountDecided_ = true;
+    mountFollowed_ = wanted;
+    if (wanted)
+      for (const auto& [time, lines] : linesBeforeScript_) applyToMount(time, lines);
+    linesBeforeScript_.clear();
   }
 
   HeadlessRig& rig() { return rig_; }
@@ -80,10 +90,21 @@ class BatchRun {
     }
   }
 
+  // Under a profile the simulated motors follow in time, and lose steps
+  // they cannot follow.
+  void applyToMount(std::chrono::microseconds time, std::uint8_t lines) {
+    if (microseconds_)
+      mount_.apply(time, lines);
+    else
+      mount_.apply(lines);
+  }
+
   std::ostream& out_;
   HeadlessRig rig_;
   bool microseconds_;  // Port lines carry microseconds under a profile.
   MountModel mount_;
+  bool mountDecided_ = false, mountFollowed_ = false;
+  std::vector<std::pair<std::chrono::microseconds, std::uint8_t>> linesBeforeScript_;
 };
 
 }  // namespace
@@ -125,6 +146,9 @@ int RunBatch(const BatchOptions& options, std::istream& standardInput, std::ostr
       return 2;
     }
 
+    run.followMount(std::any_of(script.begin(), script.end(), [](const ScriptLine& line) {
+      return line.command == ScriptLine::Command::Mount;
+    }));
     run.run(script);
     run.rig().access.close();  // The end of the script closes the panel.
     return 0;

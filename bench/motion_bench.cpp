@@ -2,7 +2,10 @@
 // lateness (when its byte was written against its planned time) at a step
 // rate per axis, both axes moving, and the process's CPU while they move.
 //   motion_bench RATE SECONDS [fifo|normal]
-// prints one line: p50, p99 and max lateness in µs, steps, and CPU %.
+// prints one line: p50, p99 and max lateness in µs, step times (a time at
+// which one or both axes step), and CPU %. With
+// MOTION_BENCH_DUMP set, every step time later than 300 µs is listed on
+// standard error (its index and lateness), to tell one long hold-up from many.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -69,10 +72,11 @@ int main(int argc, char** argv) {
   if (!access.start()) return 1;
   const double cpuBefore = CpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
-  access.type("txt_command_h", std::to_string(steps));
-  access.type("txt_command_v", std::to_string(steps));
-  access.click("cmd_H");
-  access.click("cmd_V");
+  // One pan-and-tilt move, as a target press makes it: both axes set off
+  // together, so their steps share wake-ups.
+  access.type("txt_HA", std::to_string(steps));
+  access.type("txt_VA", std::to_string(steps));
+  access.click("cmd_A");
   const std::string target = std::to_string(steps);
   for (int round = 0; round < 100000; ++round) {
     access.deliver();
@@ -85,12 +89,14 @@ int main(int argc, char** argv) {
   const double cpu = CpuSeconds() - cpuBefore;
   engine.stop();
   const std::vector<float>& late = engine.stepLateness();
+  if (std::getenv("MOTION_BENCH_DUMP") != nullptr)
+    for (std::size_t i = 0; i < late.size(); ++i)
+      if (late[i] > 300) std::fprintf(stderr, "%zu %.0f\n", i, double(late[i]));
   std::printf(
       "%s, %.0f steps/s per axis, both axes: step lateness p50 %.0f us, p99 %.0f us, max %.0f us (%zu "
-      "steps); "
-      "CPU %.1f %% of a core\n",
+      "step times, %.0f a second); CPU %.1f %% of a core\n",
       engine.realtime().policy.c_str(), rate, Percentile(late, 0.5), Percentile(late, 0.99),
       late.empty() ? 0.0 : double(*std::max_element(late.begin(), late.end())), late.size(),
-      100 * cpu / wall);
+      double(late.size()) / wall, 100 * cpu / wall);
   return 0;
 }

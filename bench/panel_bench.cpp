@@ -5,7 +5,8 @@
 //                                 at 60 Hz meanwhile; STEPPER_REALTIME=off
 //                                 keeps the engine thread at normal priority
 //   panel_bench wait SECONDS      CPU share during an intermission, and idle
-//   panel_bench startup           process start to the first painted frame
+//   panel_bench startup           process start to the first painted frame, by phase
+//   panel_bench startup-minimal   the same for an empty Qt window: the floor
 //   panel_bench memory SECONDS    resident memory during an automation
 #include <sys/resource.h>
 #include <unistd.h>
@@ -178,23 +179,59 @@ int wait(double seconds, bool withMount) {
   return 0;
 }
 
-int startup() {
-  WindowSession session(Options{}, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
-  struct FirstPaint : QObject {
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint && !seen) {
-        seen = true;
-        std::printf("start-up, process start to the first painted frame: %.0f ms (goal: under 300 ms)\n",
-                    secondsSinceProcessStart() * 1000);
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-      }
-      return false;
+// Milliseconds since the process started, at each phase's end.
+struct Phases {
+  std::vector<std::pair<const char*, double>> ends;
+  void mark(const char* phase) { ends.emplace_back(phase, secondsSinceProcessStart() * 1000); }
+  void print(const char* what) const {
+    double previous = 0;
+    for (const auto& [phase, end] : ends) {
+      std::printf("start-up%s, %s: %.1f ms\n", what, phase, end - previous);
+      previous = end;
     }
-    bool seen = false;
-  } watcher;
+    std::printf("start-up%s, process start to the first painted frame: %.0f ms (goal: under 80 ms)\n", what,
+                previous);
+  }
+};
+
+// Quits at the first paint of the watched window, marking it.
+struct FirstPaint : QObject {
+  explicit FirstPaint(Phases& phases) : phases(phases) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !seen) {
+      seen = true;
+      // Once this paint and its window's others are done and flushed.
+      QTimer::singleShot(0, qApp, [this] {
+        phases.mark("show to the first painted frame");
+        QCoreApplication::quit();
+      });
+    }
+    return false;
+  }
+  Phases& phases;
+  bool seen = false;
+};
+
+int startup(Phases& phases) {
+  WindowSession session(Options{}, [](const ProgramError& e) { std::fprintf(stderr, "%s\n", e.what()); });
+  phases.mark("the panel, its windows and sound players made");
+  FirstPaint watcher(phases);
   session.window().installEventFilter(&watcher);
   session.start();
+  phases.mark("panel start-up, windows shown");
   QApplication::exec();
+  if (watcher.seen) phases.print("");
+  return watcher.seen ? 0 : 1;
+}
+
+int startupMinimal(Phases& phases) {
+  QWidget window;
+  window.resize(PanelWindow::naturalSize());
+  FirstPaint watcher(phases);
+  window.installEventFilter(&watcher);
+  window.show();
+  QApplication::exec();
+  if (watcher.seen) phases.print(" of an empty Qt window");
   return watcher.seen ? 0 : 1;
 }
 
@@ -206,7 +243,7 @@ int memory(double seconds) {
   press(session, "cmd_AUTO");
   runFor(std::min(seconds, 60.0));
   const long atOneMinute = residentKiB();
-  std::printf("resident memory after %.0f s of automation: %.1f MB (goal: under 80 MB)\n",
+  std::printf("resident memory after %.0f s of automation: %.1f MB (goal: under 40 MB)\n",
               std::min(seconds, 60.0), atOneMinute / 1024.0);
   if (seconds > 60) {
     runFor(seconds - 60);
@@ -219,14 +256,18 @@ int memory(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Phases phases;
+  phases.mark("process start to main (loading)");
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create("Fusion"));
+  phases.mark("the application and its style");
   const std::string mode = argc > 1 ? argv[1] : "";
   const double seconds = argc > 2 ? std::stod(argv[2]) : 60;
   if (mode == "timing") return timing(seconds, argc > 3 ? argv[3] : "idle");
   if (mode == "wait") return wait(seconds, argc > 3 && std::string(argv[3]) == "mount");
-  if (mode == "startup") return startup();
+  if (mode == "startup") return startup(phases);
+  if (mode == "startup-minimal") return startupMinimal(phases);
   if (mode == "memory") return memory(seconds);
-  std::fprintf(stderr, "usage: panel_bench timing|wait|startup|memory [SECONDS] [LABEL]\n");
+  std::fprintf(stderr, "usage: panel_bench timing|wait|startup|startup-minimal|memory [SECONDS] [LABEL]\n");
   return 2;
 }

@@ -86,10 +86,13 @@ void Axis::zero() {
   MarkAccepted(commandField_);
 }
 
-void Axis::restore(std::int32_t position, int phase) {
-  actual_ = int{position};
-  command_ = int{position};
-  phase_ = profile_ != nullptr && profile_->drive == DriveMode::Half ? (phase & 3) * 2 : phase & 3;
+void Axis::restore(const AxisPlace& place) {
+  actual_ = int{place.position};
+  command_ = int{place.position};
+  const bool half = profile_ != nullptr && profile_->drive == DriveMode::Half;
+  // A file from a full-step run (or from before half phases were kept)
+  // gives the full step's pattern.
+  phase_ = !half ? place.phase & 3 : place.halfPhase ? *place.halfPhase & 7 : (place.phase & 3) * 2;
   actualField_.setText(NumberText(actual_));
   // The command field shows the command the axis now holds: left at its
   // start-up text, a press of the axis button without typing would move
@@ -128,6 +131,10 @@ void Axis::profileStep(const StepPlanner::Step& step) {
   coils_.driveLines(settings_.motor, CoilPattern(*profile_, phase_.whole()));
 }
 
+std::uint8_t Axis::heldPattern() const {
+  return profile_ != nullptr ? CoilPattern(*profile_, phase_.whole()) : 0;
+}
+
 void Axis::showProgress() {
   actualField_.setText(NumberText(actual_));
   coils_.showLines(settings_.motor, settings_.unlitLamp);
@@ -136,6 +143,11 @@ void Axis::showProgress() {
 void Axis::stopAt(int position) {
   command_ = position;
   commandField_.setText(NumberText(command_));
+}
+
+std::optional<int> Axis::keptHalfPhase() const {
+  if (profile_ == nullptr || profile_->drive != DriveMode::Half) return std::nullopt;
+  return phase_.whole() & 7;
 }
 
 int Axis::keptPhase() const {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "control/coil_output.h"
+#include "control/kept_state.h"
 #include "control/step_planner.h"
 #include "model/dynamic_value.h"
 #include "model/mount_profile.h"
@@ -43,7 +44,9 @@ class Axis {
   void zero();
   // Restart with a kept state: the axis stands at `position`, commanded and
   // actual alike, its rotor on coil phase `phase` (0..3).
-  void restore(std::int32_t position, int phase);
+  void restore(const AxisPlace& place);
+  // Under a profile: the coil pattern of the phase the rotor stands on.
+  std::uint8_t heldPattern() const;
   // One step towards the command; the phase follows and, while the coils are
   // energized, reaches the port.
   void step();
@@ -63,6 +66,8 @@ class Axis {
   // The coil phase as it is kept across a restart: 0..3 (in half-step drive
   // the full step the rotor was on, or the one before it).
   int keptPhase() const;
+  // The half phase 0..7 under a half-step drive; empty otherwise.
+  std::optional<int> keptHalfPhase() const;
 
   bool atRest() const { return actual_ == command_; }
   Element& commandField() { return commandField_; }

@@ -86,6 +86,13 @@ void ChangeHub::fatal(int number, const std::string& message) {
   publish(made);
 }
 
+void ChangeHub::jogEnded(const JogEnd& end) {
+  if (entries_.empty()) return;
+  PanelChange made = change(PanelChange::Kind::JogEnded);
+  made.jogEnded = end;
+  publish(made);
+}
+
 void ChangeHub::moved(const Arrival& arrival) {
   if (entries_.empty()) return;
   PanelChange made = change(PanelChange::Kind::Moved);

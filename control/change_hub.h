@@ -26,6 +26,7 @@ class ChangeHub : private PanelObserver {
   void cuePlayed(const std::string& player, const std::string& file);
   void fatal(int number, const std::string& message);
   void moved(const Arrival& arrival);
+  void jogEnded(const JogEnd& end);
 
  private:
   void elementChanged(const Element& element, Attribute attribute) override;

@@ -50,6 +50,11 @@ void CoilOutput::driveLines(Motor motor, std::uint8_t nibble) {
   if (energized()) write();
 }
 
+void CoilOutput::holdLines(std::uint8_t horizontal, std::uint8_t vertical) {
+  lines_ = (horizontal & 0x0F) | ((vertical & 0x0F) << 4);
+  if (energized()) write();
+}
+
 void CoilOutput::showLines(Motor motor, Colour unlit) {
   if (!energized()) return;  // Switched off: the lamps stay dark.
   const int shift = motor == Motor::Horizontal ? 0 : 4;

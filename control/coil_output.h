@@ -40,6 +40,9 @@ class CoilOutput {
   // lamps follow at the next showLines(), so a fast move does not flood the
   // change stream.
   void driveLines(Motor motor, std::uint8_t nibble);
+  // Under a mount profile: both motors' nibbles at once, in one write (the
+  // coils just came on and hold the rotors where they stand).
+  void holdLines(std::uint8_t horizontal, std::uint8_t vertical);
   // The lamps of `motor` show its lines, the dark ones in `unlit`.
   void showLines(Motor motor, Colour unlit);
   // Coils off: the flag drops and the eight lamps go dark. Nothing written.

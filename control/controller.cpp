@@ -73,6 +73,7 @@ void Controller::stepTick() {
   } running{stepTickRunning_};
 
   panel_.stepIntervalField.setText(stepIntervalText_);
+  jogTick();
   if (motion_) {
     // The steps come at their own times; the tick shows where they are.
     horizontal_.showProgress();
@@ -129,16 +130,29 @@ void Controller::countDownSaver() {
   power_.showCountdown();
 }
 
-void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed) {
-  if (!axis.accepts()) return;
+void Controller::energize() {
+  const bool wasOff = !coils_.energized();
   power_.energize();
+  // Under a profile no step tick drives the coils: the rotors are held on
+  // their patterns as soon as the coils are on, not at their next step.
+  if (motion_ && wasOff) coils_.holdLines(horizontal_.heldPattern(), vertical_.heldPattern());
+}
+
+void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed) {
+  endJog(indexOf(axis), "commanded");
+  axisButton(axis, maxSpeed, clock_.sinceStart());
+}
+
+void Controller::axisButton(Axis& axis, std::optional<double> maxSpeed, std::chrono::microseconds now) {
+  if (!axis.accepts()) return;
+  energize();
   axis.takeCommand();
   if (motion_) {
     releaseAtRest_ = false;
     std::optional<double> cap;
     if (maxSpeed) cap = axis.profile()->stepsOf(*maxSpeed);
     motion_->capSpeed(axis, cap);
-    motion_->commanded(clock_.sinceStart());
+    motion_->commanded(now);
   }
   noteArrivals();  // A command where the axis stands ends its move there.
 }
@@ -150,6 +164,7 @@ void Controller::nudge(Axis& axis, int delta) {
 }
 
 void Controller::zero(Axis& axis) {
+  endJog(indexOf(axis), "commanded");
   axis.zero();
   if (motion_) motion_->standStill(axis);
   forgetMoves();
@@ -160,16 +175,21 @@ void Controller::pressTarget(int index) {
   Target& target = targets_[index];
   if (!Targets::verticalFits(target)) return;
   Targets::holdHorizontal(target, horizontal_.lowerLimit(), horizontal_.upperLimit());
+  const auto now = clock_.sinceStart();
+  endJog(0, "commanded");
+  endJog(1, "commanded");
   horizontal_.commandField().setText(target.horizontal.text());
-  axisButton(horizontal_);
+  axisButton(horizontal_, std::nullopt, now);
   vertical_.commandField().setText(target.vertical.text());
-  axisButton(vertical_);
+  axisButton(vertical_, std::nullopt, now);
   target.launched = 1;
   cues_.play(target.cue);
   target.button.setBackColour(colour::kWhite);
 }
 
 void Controller::stop() {
+  endJog(0, "stopped");
+  endJog(1, "stopped");
   if (motion_ && motion_->moving()) {
     // A real stop: both axes slow down and stand where the counts say; the
     // coils go off once they stand.
@@ -188,9 +208,9 @@ std::optional<std::chrono::microseconds> Controller::nextMotionStep() const {
   return motion_->nextDue();
 }
 
-void Controller::motionTick(std::chrono::microseconds now) {
+void Controller::motionTick(std::chrono::microseconds until) {
   if (!motion_ || closed_) return;
-  motion_->run(now);
+  motion_->run(until, clock_.sinceStart());
   noteArrivals();
   if (releaseAtRest_ && !motion_->moving()) {
     releaseAtRest_ = false;

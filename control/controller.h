@@ -13,6 +13,7 @@
 #include "control/coil_output.h"
 #include "control/cues.h"
 #include "control/event_observer.h"
+#include "control/jogging.h"
 #include "control/kept_state.h"
 #include "control/motion_status.h"
 #include "control/power.h"
@@ -56,9 +57,9 @@ class Controller {
   void statusTick();
   // Under a mount profile: when the next step of either axis falls due
   // (empty at rest, and always without a profile), and the steps due by
-  // `now`, each made at its own time.
+  // `until`, each made at its own time (the clock says how late).
   std::optional<std::chrono::microseconds> nextMotionStep() const;
-  void motionTick(std::chrono::microseconds now);
+  void motionTick(std::chrono::microseconds until);
   // The profile the axes move by; null without one.
   const MountProfile* profile() const { return profile_ ? &*profile_ : nullptr; }
   const ProfileMotion* motion() const { return motion_.get(); }
@@ -69,20 +70,34 @@ class Controller {
   // Whether `axis` is moving: under a profile while its planner has steps
   // to make, otherwise while the next step tick would move its count.
   bool moving(const Axis& axis) const;
+  // The axis button pressed at `now` (a target press sets both axes off at
+  // one instant, so their steps fall due together).
+  void axisButton(Axis& axis, std::optional<double> maxSpeed, std::chrono::microseconds now);
   // Steps per second, signed by the direction; 0 at rest.
   double stepsPerSecond(const Axis& axis) const;
 
   // The panel's actions. `maxSpeed` (degrees per second, under a profile)
-  // caps the move this press starts; the axis's next command lifts it.
+  // caps the move this press starts; the axis's next command lifts it. A
+  // command ends a jog of its axis.
   void axisButton(Axis& axis, std::optional<double> maxSpeed = std::nullopt);
   void nudge(Axis& axis, int delta);
   void zero(Axis& axis);
   void pressTarget(int index);
   void startSequence() { sequence_.start(); }
   void startAutomation() { sequence_.startAutomation(); }
-  void energize() { power_.energize(); }
+  void energize();
   void stop();
   void toggleSaver();
+
+  // Hold-to-jog (control/controller_jog.cpp): `axis` moves at
+  // `stepsPerSecond` (signed; without a profile only its sign counts: one
+  // step a tick) until `lease` runs out, unless `client` asks again. 0 ends
+  // the jog. Every end is announced (a `jogEnded` change) and the axis
+  // stops: on its ramp under a profile, at once otherwise.
+  void jog(Axis& axis, const std::string& client, double stepsPerSecond, std::chrono::milliseconds lease);
+  // `client` has gone: its jogs end.
+  void endJogsOf(const std::string& client);
+  const Jogging& jogging() const { return jogging_; }
 
   PanelModel& panel() { return panel_; }
   const PanelModel& panel() const { return panel_; }
@@ -115,6 +130,15 @@ class Controller {
 
  private:
   bool bothAtRest() const { return horizontal_.atRest() && vertical_.atRest(); }
+  int indexOf(const Axis& axis) const { return &axis == &horizontal_ ? 0 : 1; }
+  Axis& axisAt(int index) { return index == 0 ? horizontal_ : vertical_; }
+  // Jogs at the start of each step tick: leases that ran out end, and
+  // without a profile each jogged axis is given its next step.
+  void jogTick();
+  void endJog(int axis, const char* reason);
+  // Sets a jogged axis off towards the end of its travel in its lease's
+  // direction (the next step, without a profile).
+  void jogOn(int axis);
   // An axis that moved and now stands is announced (a `moved` change);
   // `forgetMoves` takes the axes as they are now without announcing (Zero
   // Calc, a restore: the axis stands where it was put, not arrived).
@@ -137,9 +161,9 @@ class Controller {
   std::function<void()> onClosed_;
   std::optional<MountProfile> profile_;
   std::unique_ptr<ProfileMotion> motion_;
-  bool releaseAtRest_ = false;
-  bool wasMoving_[2] = {false, false};  // Horizontal, vertical: as last noted.  // STOP under a profile: the
-                                        // coils go off once both axes stand.
+  bool releaseAtRest_ = false;          // STOP under a profile: the coils go off once both axes stand.
+  bool wasMoving_[2] = {false, false};  // Horizontal, vertical: as last noted.
+  Jogging jogging_;
   EventObserver* observer_ = nullptr;
   std::string stepIntervalText_;  // The step timer's interval never changes.
   bool stepTickRunning_ = false;

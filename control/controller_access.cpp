@@ -95,3 +95,23 @@ CommandStatus ControllerAccess::moveTo(const MoveRequest& request, MoveResult& r
                   " degrees a second)";
   return CommandStatus::Done;
 }
+
+CommandStatus ControllerAccess::jog(const JogRequest& request, JogResult& result) {
+  const MotionStatus status = motionStatus();
+  result = {};
+  result.problem = JogProblem(request, status);
+  if (!result.problem.empty()) return CommandStatus::BadRequest;
+  result = JogTaken(request, status);
+  Axis& axis = result.axis == "vertical" ? controller_.vertical() : controller_.horizontal();
+  const AxisStatus& named = result.axis == "vertical" ? status.vertical : status.horizontal;
+  const std::string replaced = controller_.jogging().lease(result.axis == "vertical")
+                                   ? controller_.jogging().lease(result.axis == "vertical")->client
+                                   : std::string();
+  guarded([&] { controller_.jog(axis, request.client, request.speed / named.degreesPerStep, result.lease); });
+  if (request.speed != 0 && replaced != request.client) result.replaced = replaced;
+  return CommandStatus::Done;
+}
+
+void ControllerAccess::endJogsOf(const std::string& client) {
+  guarded([&] { controller_.endJogsOf(client); });
+}

@@ -18,6 +18,8 @@ class ControllerAccess : public PanelAccess {
   std::vector<std::string> stateNames() const override;
   MotionStatus motionStatus() const override { return controller_.motionStatus(); }
   CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override;
+  CommandStatus jog(const JogRequest& request, JogResult& result) override;
+  void endJogsOf(const std::string& client) override;
   int subscribe(Listener listener) override { return controller_.changes().subscribe(std::move(listener)); }
   void unsubscribe(int subscription) override { controller_.changes().unsubscribe(subscription); }
 

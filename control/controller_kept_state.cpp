@@ -7,7 +7,7 @@
 AxisPlace PlaceOf(const Axis& axis) {
   // The actual count only ever moves by whole steps from 0; the horizontal
   // phase is empty until the first step, and empty reads as 0.
-  return {axis.actual().whole(), axis.keptPhase()};
+  return {axis.actual().whole(), axis.keptPhase(), axis.keptHalfPhase()};
 }
 
 KeptState Controller::keptState() const {
@@ -43,8 +43,8 @@ void Controller::restore(const KeptState& kept) {
   // The saver's own toggle: the button and countdown look as after a click,
   // without the click's cue.
   if (kept.saverOn != (power_.saverFlag() == 1)) power_.toggleSaver();
-  horizontal_.restore(kept.horizontal.position, kept.horizontal.phase);
-  vertical_.restore(kept.vertical.position, kept.vertical.phase);
+  horizontal_.restore(kept.horizontal);
+  vertical_.restore(kept.vertical);
   if (motion_) motion_->standStill();
   forgetMoves();
 }

@@ -5,13 +5,17 @@
 // the position modulo 4: Zero Calc moves the count's zero, not the rotor.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // One axis: its step count (actual and commanded alike once restored, so
-// nothing moves by itself) and the coil phase 0..3 its rotor was left on.
+// nothing moves by itself) and the coil phase 0..3 its rotor was left on;
+// under a half-step drive also the half phase 0..7, since the rotor can
+// stand between two full steps.
 struct AxisPlace {
   std::int32_t position = 0;
   int phase = 0;
+  std::optional<int> halfPhase;
   friend bool operator==(const AxisPlace&, const AxisPlace&) = default;
 };
 

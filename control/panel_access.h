@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/jogging.h"
 #include "control/motion_status.h"
 
 // One element's attributes as a client sees them.
@@ -64,6 +65,7 @@ struct PanelChange {
     Cue,        // `player` ("MMCWAVE" or "MMCWAVE_2") started playing `file`.
     Fatal,      // An error escaped a handler; the program ends after this.
     Moved,      // `moved`: an axis came to rest at its target after moving.
+    JogEnded,   // `jogEnded`: a jog's lease ended (released, ran out, taken over...).
   };
   Kind kind = Kind::Element;
   std::chrono::microseconds time{};  // Monotonic time since start.
@@ -73,6 +75,7 @@ struct PanelChange {
   int errorNumber = 0;
   std::string errorMessage;
   Arrival moved;
+  JogEnd jogEnded;
 };
 
 class PanelAccess {
@@ -99,6 +102,16 @@ class PanelAccess {
   // button's action runs: energizing, limits, lamps and cues as ever.
   // `result` holds the target taken, or the problem (BadRequest).
   virtual CommandStatus moveTo(const MoveRequest& request, MoveResult& result) = 0;
+  // Hold-to-jog: the request's axis moves while `request.client` renews its
+  // lease (at most Jogging::kMaxLease) and stops by itself when it runs out;
+  // speed 0 ends the jog. `result` says what was taken, or the problem.
+  virtual CommandStatus jog(const JogRequest& /*request*/, JogResult& result) {
+    result = {};
+    result.problem = "jogging is not offered here";
+    return CommandStatus::BadRequest;
+  }
+  // `client` has gone (its page closed, its link dropped): its jogs end.
+  virtual void endJogsOf(const std::string& client) { (void)client; }
   // The STOP picture button: under a profile the axes ramp down and the
   // coils are released once they stand.
   CommandStatus stopMotion() { return click(kStopPicture); }

@@ -63,6 +63,11 @@ void ProfileMotion::stop() {
   for (Driven* driven : {&horizontal_, &vertical_}) driven->axis.stopAt(driven->planner.stop());
 }
 
+void ProfileMotion::stop(const Axis& axis) {
+  Driven& one = driven(axis);
+  one.axis.stopAt(one.planner.stop());
+}
+
 std::optional<std::chrono::microseconds> ProfileMotion::nextDue() const {
   const auto first = horizontal_.planner.nextDue(), second = vertical_.planner.nextDue();
   if (!first) return second;
@@ -70,15 +75,16 @@ std::optional<std::chrono::microseconds> ProfileMotion::nextDue() const {
   return std::min(*first, *second);
 }
 
-void ProfileMotion::run(std::chrono::microseconds now) {
+void ProfileMotion::run(std::chrono::microseconds until, std::chrono::microseconds now) {
   for (;;) {
     Driven* next = nullptr;
     for (Driven* driven : {&horizontal_, &vertical_}) {
       const auto due = driven->planner.nextDue();
-      if (due && *due <= now && (next == nullptr || *due < *next->planner.nextDue())) next = driven;
+      if (due && *due <= until && (next == nullptr || *due < *next->planner.nextDue())) next = driven;
     }
     if (next == nullptr) return;
-    if (now - *next->planner.nextDue() > kCatchUpLimit) next->planner.resume(now);
-    next->axis.profileStep(next->planner.take());
+    StepPlanner& planner = next->planner;
+    if (now - *planner.nextDue() > std::max(kLateFloor, planner.interval())) planner.resume(now);
+    next->axis.profileStep(planner.take());
   }
 }

@@ -11,8 +11,11 @@
 
 class ProfileMotion {
  public:
-  // Later than this, a step is not made up for: the axis sets off again.
-  static constexpr std::chrono::microseconds kCatchUpLimit{20000};
+  // A step later than one step interval at its axis's speed (and at least
+  // this) is not made up for: its axis sets off again on its ramp from the
+  // time it is made. A burst of catch-up steps is what a rotor cannot
+  // follow, and a rotor held up that long has lost its speed anyway.
+  static constexpr std::chrono::microseconds kLateFloor{200};
 
   // `profile` and both axes must outlive this.
   ProfileMotion(const MountProfile& profile, Axis& horizontal, Axis& vertical);
@@ -33,13 +36,14 @@ class ProfileMotion {
   // STOP: both slow down at the profile's acceleration; each command
   // becomes where its axis will stand.
   void stop();
+  // One axis slows down the same way (a jog that ended); the other moves on.
+  void stop(const Axis& axis);
 
   // When the next step of either axis falls due; empty at rest.
   std::optional<std::chrono::microseconds> nextDue() const;
-  // Makes every step due by `now`, in time order. A step whose time passed
-  // long ago (the engine was held up) starts its axis's ramp afresh rather
-  // than running a burst of steps to catch up.
-  void run(std::chrono::microseconds now);
+  // Makes every step due by `until`, in time order, at the clock's `now`.
+  // A step made too late (see kLateFloor) starts its axis's ramp afresh.
+  void run(std::chrono::microseconds until, std::chrono::microseconds now);
   bool moving() const { return horizontal_.planner.moving() || vertical_.planner.moving(); }
   const StepPlanner& planner(const Axis& axis) const {
     return axis.profile() == &profile_.horizontal ? horizontal_.planner : vertical_.planner;

@@ -41,6 +41,11 @@ int StepPlanner::stop() {
   return target_;
 }
 
+std::chrono::microseconds StepPlanner::interval() const {
+  if (speed_ <= 0) return std::chrono::hours(1);
+  return std::chrono::microseconds(std::llround(1e6 / speed_));
+}
+
 std::optional<std::chrono::microseconds> StepPlanner::nextDue() const {
   if (!moving_) return std::nullopt;
   return std::chrono::microseconds(std::llround(dueSeconds_ * 1e6));

@@ -48,6 +48,8 @@ class StepPlanner {
   int target() const { return target_; }
   // Steps per second of the last step, signed by its direction; 0 at rest.
   double speed() const { return moving_ ? speed_ * direction_ : 0; }
+  // The time between steps at the last step's speed; long at rest.
+  std::chrono::microseconds interval() const;
   // When the next step falls due; empty at rest.
   std::optional<std::chrono::microseconds> nextDue() const;
   // The engine was held up past the next step's time: the axis sets off

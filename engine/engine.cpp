@@ -87,7 +87,10 @@ Engine::Engine(PortOutput& port, const Clock& clock, const EngineSettings& setti
   thread_ = std::thread([this, &entered] {
     // Sleeps end on time, not up to 50 µs late: motor steps are timed by them.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    entered.set_value(EnterRealtime(settings_.tryRealtime, settings_.realtimePriority, diagnostics_));
+    const RealtimeOutcome outcome =
+        EnterRealtime(settings_.tryRealtime, settings_.realtimePriority, diagnostics_);
+    fifo_ = outcome.fifo;
+    entered.set_value(outcome);
     run();
   });
   realtime_ = outcome.get();
@@ -109,7 +112,7 @@ std::unique_ptr<ChangeBatch> Engine::takeChanges() {
 
 void Engine::stop() {
   if (!thread_.joinable()) return;
-  post({EngineCommand::Kind::Quit, "", "", 0, {}});
+  post({EngineCommand::Kind::Quit, "", "", 0, {}, {}});
   thread_.join();
 }
 
@@ -128,6 +131,7 @@ void Engine::run() {
     pollfd ready[] = {
         {stepTimer_.fd(), POLLIN, 0}, {commandsReady_.fd(), POLLIN, 0}, {statusTimer_.fd(), POLLIN, 0}};
     const std::optional<timespec> sleep = untilNextStep();
+    cpuLatency_.hold(sleep.has_value() && fifo_);
     if (ppoll(ready, 3, sleep ? &*sleep : nullptr, nullptr) < 0) continue;  // EINTR: look again.
     const bool onlySteps = (ready[0].revents | ready[1].revents | ready[2].revents) == 0;
     try {
@@ -147,6 +151,7 @@ void Engine::run() {
     // times a second.
     if (!onlySteps || finished_) publish();
   }
+  cpuLatency_.hold(false);
   stepTimer_.stop();
   statusTimer_.stop();
   filling_.ended = true;
@@ -194,6 +199,12 @@ void Engine::runCommand(const EngineCommand& command) {
       filling_.moves.emplace_back(command.sequence, std::move(result));
       return;
     }
+    case EngineCommand::Kind::Jog: {
+      JogResult ignored;  // The owner has answered already (EngineAccess::jog).
+      access_->jog(command.jog, ignored);
+      return;
+    }
+    case EngineCommand::Kind::EndJogs: access_->endJogsOf(command.text); return;
     case EngineCommand::Kind::Close: guarded([this] { access_->close(); }); return;
     case EngineCommand::Kind::Quit: finished_ = true; return;
   }
@@ -229,15 +240,13 @@ std::optional<timespec> Engine::untilNextStep() const {
 
 void Engine::motionSteps() {
   // One step at a time, each as close to its time as the clock allows, and
-  // each one's lateness noted. A step far behind (the thread was held up) is
-  // run with the clock's time, which sets its axis off again rather than
-  // catching up in a burst.
+  // each one's lateness noted. A step far behind (the thread was held up)
+  // sets its axis off again on its ramp rather than catching up in a burst.
   for (auto due = controller_->nextMotionStep(); due && !finished_; due = controller_->nextMotionStep()) {
     const auto now = clock_.sinceStart();
     if (now < *due) return;
     if (stepLateness_.size() < stepLateness_.capacity()) stepLateness_.push_back(float((now - *due).count()));
-    const auto until = now - *due > ProfileMotion::kCatchUpLimit ? now : *due;
-    guarded([this, until] { access_->motionTick(until); });
+    guarded([this, &due] { access_->motionTick(*due); });
   }
 }
 

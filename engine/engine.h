@@ -31,6 +31,7 @@
 
 #include "control/controller.h"
 #include "control/controller_access.h"
+#include "engine/cpu_latency.h"
 #include "engine/deadline_timer.h"
 #include "engine/engine_batches.h"
 #include "engine/engine_link.h"
@@ -137,5 +138,9 @@ class Engine : public EngineLink, private EventPump {
   std::atomic<std::uint64_t> ticks_{0}, late_{0}, missed_{0}, droppedInWait_{0};
   std::atomic<std::int64_t> maxLatenessUs_{0};
   RealtimeOutcome realtime_;  // Set before the constructor returns.
+  // The engine thread's own: its policy, and the request held while it
+  // times motor steps at real-time priority.
+  bool fifo_ = false;
+  CpuLatencyRequest cpuLatency_;
   std::thread thread_;
 };

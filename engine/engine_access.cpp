@@ -73,6 +73,22 @@ CommandStatus EngineAccess::moveTo(const MoveRequest& request, MoveResult& resul
   return CommandStatus::Done;
 }
 
+CommandStatus EngineAccess::jog(const JogRequest& request, JogResult& result) {
+  result = {};
+  result.problem = JogProblem(request, motion_);
+  if (!result.problem.empty()) return CommandStatus::BadRequest;
+  if (refusing_) return CommandStatus::Closing;
+  result = JogTaken(request, motion_);
+  EngineCommand command{EngineCommand::Kind::Jog, "", "", ++posted_, {}, {}};
+  command.jog = request;
+  engine_.post(std::move(command));
+  return CommandStatus::Done;
+}
+
+void EngineAccess::endJogsOf(const std::string& client) {
+  if (!ended_) post(EngineCommand::Kind::EndJogs, "", client);
+}
+
 std::optional<ElementView> EngineAccess::show(std::string_view name) const {
   const auto found = indexOf_.find(std::string(name));
   if (found == indexOf_.end()) return std::nullopt;
@@ -120,7 +136,7 @@ void EngineAccess::close() {
 
 std::uint64_t EngineAccess::post(EngineCommand::Kind kind, std::string_view element, std::string_view text,
                                  const MoveRequest& move) {
-  engine_.post({kind, std::string(element), std::string(text), ++posted_, move});
+  engine_.post({kind, std::string(element), std::string(text), ++posted_, move, {}});
   return posted_;
 }
 

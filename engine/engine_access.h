@@ -52,6 +52,10 @@ class EngineAccess : public PanelAccess {
   std::vector<std::string> stateNames() const override { return engine_.initial().stateNames; }
   MotionStatus motionStatus() const override { return motion_; }
   CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override;
+  // Answered here at once, from the last status: a renewal must not wait
+  // for the engine. The engine grants it in order with the other commands.
+  CommandStatus jog(const JogRequest& request, JogResult& result) override;
+  void endJogsOf(const std::string& client) override;
   int subscribe(Listener listener) override;
   void unsubscribe(int subscription) override;
 

@@ -15,17 +15,20 @@
 // they were posted (from 1); the engine runs them in that order.
 struct EngineCommand {
   enum class Kind {
-    Start,  // Start-up: the port opens, then the timers run.
-    Click,  // `element` clicked.
-    Type,   // `text` typed into `element`.
-    Move,   // `move`: the motion API's moveTo.
-    Close,  // The panel closes: the port closes, the engine ends.
-    Quit,   // The engine ends without closing the panel (the owner goes away).
+    Start,    // Start-up: the port opens, then the timers run.
+    Click,    // `element` clicked.
+    Type,     // `text` typed into `element`.
+    Move,     // `move`: the motion API's moveTo.
+    Jog,      // `jog`: a jog granted, renewed or ended.
+    EndJogs,  // The client named in `text` has gone: its jogs end.
+    Close,    // The panel closes: the port closes, the engine ends.
+    Quit,     // The engine ends without closing the panel (the owner goes away).
   };
   Kind kind = Kind::Click;
   std::string element, text;
   std::uint64_t sequence = 0;
   MoveRequest move;
+  JogRequest jog;
 };
 
 struct CommandBatch {

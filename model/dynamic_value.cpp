@@ -4,17 +4,7 @@
 
 #include "model/program_error.h"
 
-double DynamicValue::number() const {
-  switch (kind_) {
-    case Kind::Integer: return integer_;
-    case Kind::Double: return double_;
-    case Kind::Empty: break;
-  }
-  return 0;
-}
-
-std::int32_t DynamicValue::whole() const {
-  if (kind_ != Kind::Double) return kind_ == Kind::Integer ? integer_ : 0;
+std::int32_t DynamicValue::roundedWhole() const {
   // The default floating-point rounding mode rounds halfway cases to even.
   const double rounded = std::nearbyint(double_);
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) throw ProgramError(6, "Overflow");

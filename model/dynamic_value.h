@@ -19,11 +19,17 @@ class DynamicValue {
 
   Kind kind() const { return kind_; }
   bool isEmpty() const { return kind_ == Kind::Empty; }
-  // The value as a number; empty reads as 0.
-  double number() const;
+  // The value as a number; empty reads as 0. (Inline: the step tick reads
+  // it a dozen times.)
+  double number() const {
+    return kind_ == Kind::Integer ? double(integer_) : kind_ == Kind::Double ? double_ : 0.0;
+  }
   // The value as a whole number, a double rounded half to even (as the
   // platform's conversion to a whole number does).
-  std::int32_t whole() const;
+  std::int32_t whole() const {
+    if (kind_ != Kind::Double) return kind_ == Kind::Integer ? integer_ : 0;
+    return roundedWhole();
+  }
   // Only meaningful for Kind::Integer.
   std::int32_t integer() const { return integer_; }
   double asDouble() const { return double_; }
@@ -39,6 +45,8 @@ class DynamicValue {
   }
 
  private:
+  std::int32_t roundedWhole() const;
+
   Kind kind_ = Kind::Empty;
   std::int32_t integer_ = 0;
   double double_ = 0;

@@ -141,7 +141,8 @@ class PanelModel {
   Element stopPicture{*this, "Image_STOP", K::PictureButton, "", 0};
 
   // Timers: the step tick and the status tick. No code changes their intervals.
-  Element stepTimer{*this, "Timer1", K::Timer, "", 0, 50};
+  static constexpr int kStepIntervalMs = 50;  // The step tick.
+  Element stepTimer{*this, "Timer1", K::Timer, "", 0, kStepIntervalMs};
   Element statusTimer{*this, "Timer2_SECOND", K::Timer, "", 0, 500};
 
   // The two hidden sound players.

@@ -12,11 +12,9 @@ std::string CaptionText(const LayoutItem& item, const MountProfile* profile) {
   if (profile == nullptr || MovesLikeThePanelItself(*profile)) return std::string(item.text);
   const AxisProfile& horizontal = profile->horizontal;
   const AxisProfile& vertical = profile->vertical;
-  // Built by insert, not "+" + text: GCC 12's -O3 warns falsely (-Wrestrict) on the latter.
   auto signedNumber = [](double value) {
-    std::string text = ShortNumber(value);
-    if (value > 0) text.insert(text.begin(), '+');
-    return text;
+    std::string text = value > 0 ? "+" : "";
+    return text += ShortNumber(value);
   };
   if (item.name == "Label26") {
     if (!horizontal.minimum || !horizontal.maximum) return "Range: no limits";
@@ -25,8 +23,9 @@ std::string CaptionText(const LayoutItem& item, const MountProfile* profile) {
   }
   if (item.name == "Label27") {
     if (!horizontal.minimum || !horizontal.maximum) return "";
-    return "(" + signedNumber(horizontal.degreesOf(*horizontal.minimum)) + " deg to " +
-           signedNumber(horizontal.degreesOf(*horizontal.maximum)) + " deg)";
+    std::string text = "(";
+    return text += signedNumber(horizontal.degreesOf(*horizontal.minimum)) + " deg to " +
+                   signedNumber(horizontal.degreesOf(*horizontal.maximum)) + " deg)";
   }
   if (item.name == "Label3") return "1 step = " + ShortNumber(vertical.degreesPerStep()) + " deg";
   if (item.name == "Label4") return "1 revolution = " + ShortNumber(vertical.stepsPerRevolution()) + " steps";

@@ -1,11 +1,12 @@
 #include "mqtt/broker_connection.h"
 
-#include <mosquitto.h>
+#include "mqtt/mosquitto_library.h"
+
 #include <poll.h>
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -20,9 +21,13 @@ constexpr std::chrono::minutes kRefusedRetry{5};
 // shares this thread).
 constexpr int kReadBurst = 64;
 
-void InitLibraryOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { mosquitto_lib_init(); });
+// The library, loaded on first use; MqttClient::Create has already said
+// what to install if it cannot be.
+const MosquittoLibrary& Library() {
+  std::string error;
+  const MosquittoLibrary* library = LoadMosquitto(error);
+  if (library == nullptr) throw std::runtime_error(error);
+  return *library;
 }
 
 }  // namespace
@@ -33,32 +38,32 @@ BrokerConnection::BrokerConnection(MqttSettings settings, std::optional<MqttCred
       will_(std::move(will)),
       events_(std::move(events)),
       log_(std::move(log)),
-      context_(std::make_unique<QueuedCalls>()) {
-  InitLibraryOnce();
+      context_(std::make_unique<QueuedCalls>()),
+      lib_(Library()) {
   const std::string clientId = "stepper-panel-" + settings_.id;
-  mosq_ = mosquitto_new(clientId.c_str(), true, this);
+  mosq_ = lib_.new_client(clientId.c_str(), true, this);
   if (mosq_ == nullptr) throw std::bad_alloc();
-  mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  lib_.int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   // Every QoS 1 message goes out at once, in order: a limit would queue the
   // clean stop's "offline" behind element updates, and the DISCONNECT that
   // follows would overtake it.
-  mosquitto_max_inflight_messages_set(mosq_, 0);
+  lib_.max_inflight_messages_set(mosq_, 0);
   // Commands and state changes are small and wanted now: no Nagle delay
   // (which, meeting the peer's delayed ACK, holds a packet up to 40 ms).
-  mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
-  mosquitto_will_set(mosq_, will_.topic.c_str(), static_cast<int>(will_.payload.size()), will_.payload.data(),
-                     1, will_.retain);
-  if (credentials) mosquitto_username_pw_set(mosq_, credentials->user.c_str(), credentials->password.c_str());
+  lib_.int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+  lib_.will_set(mosq_, will_.topic.c_str(), static_cast<int>(will_.payload.size()), will_.payload.data(), 1,
+                will_.retain);
+  if (credentials) lib_.username_pw_set(mosq_, credentials->user.c_str(), credentials->password.c_str());
   if (settings_.tls) {
     if (!settings_.caFile.empty()) {
-      mosquitto_tls_set(mosq_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+      lib_.tls_set(mosq_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
     } else {
-      mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+      lib_.int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
     }
   }
-  mosquitto_connect_callback_set(mosq_, &BrokerConnection::OnConnect);
-  mosquitto_message_callback_set(mosq_, &BrokerConnection::OnMessage);
-  mosquitto_publish_callback_set(mosq_, &BrokerConnection::OnPublish);
+  lib_.connect_callback_set(mosq_, &BrokerConnection::OnConnect);
+  lib_.message_callback_set(mosq_, &BrokerConnection::OnMessage);
+  lib_.publish_callback_set(mosq_, &BrokerConnection::OnPublish);
 
   starter_.setMaxThreadCount(1);
   retryTimer_.setSingleShot(true);
@@ -76,7 +81,7 @@ BrokerConnection::~BrokerConnection() {
   starter_.waitForDone();  // An attempt in flight still uses mosq_.
   context_.reset();        // Drops queued calls into this object.
   dropSocket();
-  mosquitto_destroy(mosq_);
+  lib_.destroy(mosq_);
 }
 
 void BrokerConnection::start() {
@@ -94,7 +99,7 @@ void BrokerConnection::attempt() {
   mosquitto* mosq = mosq_;
   const MqttSettings settings = settings_;
   starter_.start([this, context, mosq, settings] {
-    const int result = mosquitto_connect_async(mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
+    const int result = lib_.connect_async(mosq, settings.host.c_str(), settings.port, kKeepAliveSeconds);
     const int savedErrno = errno;
     context->post([this, result, savedErrno] { started(result, savedErrno); });
   });
@@ -103,7 +108,7 @@ void BrokerConnection::attempt() {
 void BrokerConnection::started(int result, int savedErrno) {
   if (state_ != State::Starting) return;
   if (result != MOSQ_ERR_SUCCESS) return lost(describe(result, savedErrno));
-  const int fd = mosquitto_socket(mosq_);
+  const int fd = lib_.socket(mosq_);
   if (fd < 0) return lost("the library opened no socket");
   state_ = State::Handshaking;
   readNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -119,7 +124,7 @@ void BrokerConnection::readable() {
   if (!readNotifier_) return;
   for (int packet = 0; packet < kReadBurst; ++packet) {
     errno = 0;
-    const int result = mosquitto_loop_read(mosq_, 1);
+    const int result = lib_.loop_read(mosq_, 1);
     const int savedErrno = errno;
     handleConnack();
     if (state_ != State::Handshaking && state_ != State::Connected) return;  // Refused: already dropped.
@@ -136,7 +141,7 @@ void BrokerConnection::readable() {
 void BrokerConnection::writable() {
   if (!writeNotifier_) return;
   errno = 0;
-  const int result = mosquitto_loop_write(mosq_, 1);
+  const int result = lib_.loop_write(mosq_, 1);
   const int savedErrno = errno;
   if (result != MOSQ_ERR_SUCCESS) return lost(describe(result, savedErrno));
   updateWriteInterest();
@@ -144,14 +149,14 @@ void BrokerConnection::writable() {
 
 void BrokerConnection::housekeeping() {
   // Keep-alive pings, and noticing a broker that stopped answering them.
-  const int result = mosquitto_loop_misc(mosq_);
-  if (result != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0)
+  const int result = lib_.loop_misc(mosq_);
+  if (result != MOSQ_ERR_SUCCESS || lib_.socket(mosq_) < 0)
     return lost(result == MOSQ_ERR_SUCCESS ? "the broker stopped answering" : describe(result, errno));
   updateWriteInterest();
 }
 
 void BrokerConnection::updateWriteInterest() {
-  if (writeNotifier_) writeNotifier_->setEnabled(mosquitto_want_write(mosq_));
+  if (writeNotifier_) writeNotifier_->setEnabled(lib_.want_write(mosq_));
 }
 
 void BrokerConnection::handleConnack() {
@@ -171,10 +176,10 @@ void BrokerConnection::handleConnack() {
   // 4: bad user name or password, 5: not authorized (MQTT 3.1.1 CONNACK).
   const std::string why =
       code == 4 || code == 5
-          ? "refused the login (" + std::string(mosquitto_connack_string(code)) +
+          ? "refused the login (" + std::string(lib_.connack_string(code)) +
                 "): check the user name and "
                 "password in the --mqtt-credentials file against the broker's password file"
-          : "refused the connection (" + std::string(mosquitto_connack_string(code)) + ")";
+          : "refused the connection (" + std::string(lib_.connack_string(code)) + ")";
   if (!refused_) {
     log_("MQTT: the broker at " + settings_.brokerName() + " " + why + "; asking again every " +
          std::to_string(kRefusedRetry.count()) + " minutes");
@@ -189,15 +194,15 @@ void BrokerConnection::handleConnack() {
 bool BrokerConnection::publish(const Message& message) {
   if (state_ != State::Connected) return false;
   const int result =
-      mosquitto_publish(mosq_, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
-                        message.payload.data(), 1, message.retain);
+      lib_.publish(mosq_, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                   message.payload.data(), 1, message.retain);
   updateWriteInterest();
   return result == MOSQ_ERR_SUCCESS;
 }
 
 void BrokerConnection::subscribe(const std::string& filter) {
   if (state_ != State::Connected) return;
-  mosquitto_subscribe(mosq_, nullptr, filter.c_str(), 1);
+  lib_.subscribe(mosq_, nullptr, filter.c_str(), 1);
   updateWriteInterest();
 }
 
@@ -208,8 +213,8 @@ void BrokerConnection::finish(const std::vector<Message>& lastWords, std::chrono
   if (!connected) return dropSocket();
   int mid = 0;
   for (const Message& message : lastWords)
-    mosquitto_publish(mosq_, &mid, message.topic.c_str(), static_cast<int>(message.payload.size()),
-                      message.payload.data(), 1, message.retain);
+    lib_.publish(mosq_, &mid, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                 message.payload.data(), 1, message.retain);
   // Wait for the broker to acknowledge the last message (QoS 1 is
   // acknowledged in order, so all before it are in too), reading every
   // answer: the library closes the socket right after DISCONNECT, and a
@@ -221,21 +226,20 @@ void BrokerConnection::finish(const std::vector<Message>& lastWords, std::chrono
   const auto waitSocket = [&](short events) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd socket{mosquitto_socket(mosq_), events, 0};
+    pollfd socket{lib_.socket(mosq_), events, 0};
     return left.count() > 0 && socket.fd >= 0 && poll(&socket, 1, static_cast<int>(left.count())) > 0
                ? socket.revents
                : 0;
   };
   while (!awaitedAcked_) {
-    const short ready = waitSocket(static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)));
+    const short ready = waitSocket(static_cast<short>(POLLIN | (lib_.want_write(mosq_) ? POLLOUT : 0)));
     if (ready == 0) break;
-    if ((ready & POLLOUT) != 0 && mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
-    if ((ready & (POLLIN | POLLHUP | POLLERR)) != 0 && mosquitto_loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS)
-      break;
+    if ((ready & POLLOUT) != 0 && lib_.loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
+    if ((ready & (POLLIN | POLLHUP | POLLERR)) != 0 && lib_.loop_read(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
   }
-  mosquitto_disconnect(mosq_);
-  while (mosquitto_want_write(mosq_) && mosquitto_socket(mosq_) >= 0) {
-    if (waitSocket(POLLOUT) == 0 || mosquitto_loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
+  lib_.disconnect(mosq_);
+  while (lib_.want_write(mosq_) && lib_.socket(mosq_) >= 0) {
+    if (waitSocket(POLLOUT) == 0 || lib_.loop_write(mosq_, 1) != MOSQ_ERR_SUCCESS) break;
   }
   dropSocket();
 }
@@ -259,6 +263,7 @@ void BrokerConnection::lost(const std::string& reason) {
     reportedDown_ = true;
   }
   retryTimer_.start(backoff_.next());
+  if (wasConnected && events_.lost) events_.lost();
 }
 
 std::string BrokerConnection::describe(int result, int savedErrno) const {
@@ -267,7 +272,7 @@ std::string BrokerConnection::describe(int result, int savedErrno) const {
     return "TLS handshake failed: check that --mqtt-ca holds the authority that signed the broker's "
            "certificate and that the certificate names " +
            settings_.host;
-  return mosquitto_strerror(result);
+  return lib_.strerror(result);
 }
 
 void BrokerConnection::OnConnect(mosquitto*, void* self, int result) {

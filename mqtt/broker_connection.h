@@ -1,5 +1,6 @@
 #pragma once
-// One connection to the broker through libmosquitto, driven from the Qt event
+// One connection to the broker through libmosquitto (loaded when first
+// needed: mqtt/mosquitto_library.h), driven from the Qt event
 // loop of the thread that owns it: socket notifiers call the library's read
 // and write steps when the socket is ready, a timer runs its keep-alive step,
 // and no call here waits for the network. The one exception is the name
@@ -27,6 +28,7 @@
 
 struct mosquitto;
 struct mosquitto_message;
+struct MosquittoLibrary;
 
 class BrokerConnection {
  public:
@@ -34,6 +36,7 @@ class BrokerConnection {
   struct Events {
     std::function<void()> connected;              // Subscribe and publish the retained state now.
     std::function<void(const Message&)> message;  // A message on a subscribed topic.
+    std::function<void()> lost;                   // A connection that was up dropped.
   };
   using Log = std::function<void(const std::string&)>;
 
@@ -87,6 +90,7 @@ class BrokerConnection {
   bool awaitedAcked_ = false;
   ReconnectBackoff backoff_{std::chrono::milliseconds(500), std::chrono::seconds(30)};
   std::unique_ptr<QueuedCalls> context_;  // Runs queued calls; deleted first, dropping them.
+  const MosquittoLibrary& lib_;           // Loaded on first use (mqtt/mosquitto_library.h).
   std::unique_ptr<QSocketNotifier> readNotifier_, writeNotifier_;
   QTimer retryTimer_, housekeepingTimer_, handshakeTimer_;
   QThreadPool starter_;

@@ -12,6 +12,7 @@
 #include "control/motion_json.h"
 #include "mqtt/broker_connection.h"
 #include "mqtt/discovery.h"
+#include "mqtt/mosquitto_library.h"
 #include "mqtt/mqtt_commands.h"
 #include "mqtt/payloads.h"
 
@@ -31,6 +32,7 @@ MqttClient::Log OrStandardError(MqttClient::Log log) {
 
 std::unique_ptr<MqttClient> MqttClient::Create(PanelAccess& panel, const MqttSettings& settings,
                                                std::string& error, Log log) {
+  if (LoadMosquitto(error) == nullptr) return nullptr;
   std::optional<MqttCredentials> credentials;
   if (!settings.credentialsFile.empty()) {
     credentials = ReadMqttCredentials(settings.credentialsFile, error);
@@ -62,6 +64,8 @@ MqttClient::MqttClient(PanelAccess& panel, const MqttSettings& settings,
   BrokerConnection::Events events;
   events.connected = [this] { connected(); };
   events.message = [this](const MqttMessage& message) { received(message); };
+  // Jogs asked for over MQTT end with the link, not only with their lease.
+  events.lost = [this] { panel_.endJogsOf(std::string(kMqttJogger)); };
   connection_ = std::make_unique<BrokerConnection>(settings, std::move(credentials),
                                                    MqttMessage{topics_.status(), "offline", true},
                                                    std::move(events), OrStandardError(std::move(log)));

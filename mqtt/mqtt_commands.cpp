@@ -52,14 +52,14 @@ std::string MoveReason(PanelAccess& panel, const MoveRequest& request) {
 
 std::vector<std::string> CommandFilters(const MqttTopics& topics) {
   return {topics.click(), topics.type(),        topics.stateGet(), topics.base + "set/+",
-          topics.move(),  topics.moveAxis("+"), topics.stop()};
+          topics.move(),  topics.moveAxis("+"), topics.stop(),     topics.jog()};
 }
 
 std::vector<std::string> CommandTopics(const MqttTopics& topics) {
   std::vector<std::string> concrete{topics.click(), topics.type(), topics.stateGet()};
   for (const AxisField& axis : kAxisFields) concrete.push_back(topics.set(axis.field));
-  for (const std::string& topic :
-       {topics.move(), topics.moveAxis("horizontal"), topics.moveAxis("vertical"), topics.stop()})
+  for (const std::string& topic : {topics.move(), topics.moveAxis("horizontal"), topics.moveAxis("vertical"),
+                                   topics.stop(), topics.jog()})
     concrete.push_back(topic);
   return concrete;
 }
@@ -117,6 +117,13 @@ std::vector<MqttMessage> RunCommand(PanelAccess& panel, const MqttTopics& topics
     const auto request = ParseMovePayload(payload, error);
     if (!request) return refuse(error);
     reason = MoveReason(panel, *request);
+  } else if (message.topic == topics.jog()) {
+    std::string error;
+    const auto request = ParseJogPayload(payload, error);
+    if (!request) return refuse(error);
+    JogResult result;
+    const CommandStatus status = panel.jog(*request, result);
+    reason = status == CommandStatus::BadRequest ? result.problem : StatusReason(status, "jog");
   } else if (message.topic.starts_with(topics.moveAxis(""))) {
     // A number entity: degrees for the axis the topic names.
     if (!IsNumberText(payload)) return refuse("want a number of degrees, not " + Quoted(payload));
@@ -127,7 +134,7 @@ std::vector<MqttMessage> RunCommand(PanelAccess& panel, const MqttTopics& topics
   } else {
     return refuse(
         "no such command topic (use click, type, state/get, set/txt_command_h, set/txt_command_v, move, "
-        "move/horizontal, move/vertical or stop)");
+        "move/horizontal, move/vertical, stop or jog)");
   }
   return reason.empty() ? std::vector<MqttMessage>{} : refuse(reason);
 }

@@ -29,6 +29,9 @@ struct MqttTopics {
   std::string move() const { return base + "move"; }
   std::string moveAxis(std::string_view axis) const { return base + "move/" + std::string(axis); }
   std::string stop() const { return base + "stop"; }
+  // Hold-to-jog: {"axis": ..., "speed": degrees a second}, repeated within
+  // the half-second lease while held; speed 0 (or silence) ends it.
+  std::string jog() const { return base + "jog"; }
   // Refused commands and the error that ends the program.
   std::string error() const { return base + "error"; }
 

@@ -109,6 +109,32 @@ std::optional<MoveRequest> ParseMovePayload(std::string_view payload, std::strin
   return request;
 }
 
+std::optional<JogRequest> ParseJogPayload(std::string_view payload, std::string& error) {
+  constexpr std::string_view kWanted = R"({"axis": "horizontal", "speed": 20})";
+  const auto object = JsonObjectOf(payload, kWanted, error);
+  if (!object) return std::nullopt;
+  JogRequest request;
+  request.client = kMqttJogger;
+  for (auto member = object->begin(); member != object->end(); ++member) {
+    const std::string key = member.key().toStdString();
+    if (key == "axis" && member.value().isString()) {
+      request.axis = member.value().toString().toStdString();
+    } else if (key == "speed" && member.value().isDouble()) {
+      request.speed = member.value().toDouble();
+    } else {
+      error = key == "axis" || key == "speed"
+                  ? "\"" + key + "\" has the wrong type: " + std::string(kWanted)
+                  : R"(a jog takes "axis" and "speed"; not ")" + key.substr(0, 64) + "\"";
+      return std::nullopt;
+    }
+  }
+  if (!object->contains("speed")) {
+    error = R"(a jog needs "speed" in degrees a second (0 ends it): )" + std::string(kWanted);
+    return std::nullopt;
+  }
+  return request;
+}
+
 bool IsNumberText(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

@@ -36,6 +36,11 @@ std::optional<TypeCommand> ParseTypePayload(std::string_view payload, std::strin
 // right types and no others (MoveProblem checks the rest); nullopt and
 // `error` otherwise.
 std::optional<MoveRequest> ParseMovePayload(std::string_view payload, std::string& error);
+// The panel's MQTT link as the holder of the jogs asked for over it.
+inline constexpr std::string_view kMqttJogger = "mqtt";
+// A jog: {"axis": "horizontal", "speed": 20} (degrees a second, signed; 0
+// ends it), held by kMqttJogger.
+std::optional<JogRequest> ParseJogPayload(std::string_view payload, std::string& error);
 
 // A decimal number as a home-automation number entity sends it ("5", "-2.5",
 // "1e1"); surrounding blanks allowed.

@@ -50,8 +50,15 @@ class EntryReader {
   bool place(const char* name, int low, int high, AxisPlace& out) {
     QJsonObject axis;
     const std::string where = std::string(name) + ".";
-    return object(entry_, name, "", axis) && whole(axis, "position", where, low, high, out.position) &&
-           whole(axis, "phase", where, 0, 3, out.phase);
+    if (!object(entry_, name, "", axis) || !whole(axis, "position", where, low, high, out.position) ||
+        !whole(axis, "phase", where, 0, 3, out.phase))
+      return false;
+    out.halfPhase.reset();
+    if (!axis.contains(QLatin1String("halfPhase"))) return true;
+    int half = 0;
+    if (!whole(axis, "halfPhase", where, 0, 7, half)) return false;
+    out.halfPhase = half;
+    return true;
   }
 
   bool read(const PositionLimits& limits, SavedEntry& out) {
@@ -116,7 +123,9 @@ QString Cut(const std::string& text) {
 }
 
 QJsonObject PlaceObject(const AxisPlace& place) {
-  return {{"position", place.position}, {"phase", place.phase}};
+  QJsonObject object{{"position", place.position}, {"phase", place.phase}};
+  if (place.halfPhase) object.insert(QLatin1String("halfPhase"), *place.halfPhase);
+  return object;
 }
 
 QJsonObject EntryObject(const SavedEntry& entry) {

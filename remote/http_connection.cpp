@@ -115,7 +115,8 @@ HttpResponse HttpConnection::route(const HttpRequestHead& head, const std::strin
     refusal.extraHeaders = "Allow: GET\r\n";
     return refusal;
   }
-  auto file = StaticFile(head.path);
+  const RemoteSettings& settings = host_.settings();
+  auto file = StaticFile(head.path, settings.mount ? &*settings.mount : nullptr);
   if (!file) return ErrorResponse(404, "nothing is served at that path");
   if (!limiter_.take()) return ErrorResponse(429, "too many requests on this connection; slow down");
   return *file;

@@ -4,7 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "model/control_help.h"
 #include "model/layout_table.h"
+#include "model/profile_captions.h"
 #include "remote/panel_json.h"
 
 namespace {
@@ -44,7 +46,7 @@ QJsonObject fontJson(char letter) {
   return font;
 }
 
-QJsonObject itemJson(const LayoutItem& item) {
+QJsonObject itemJson(const LayoutItem& item, const MountProfile* profile) {
   using namespace layout_flag;
   QJsonObject object;
   object["name"] = Utf8(item.name);
@@ -54,7 +56,7 @@ QJsonObject itemJson(const LayoutItem& item) {
   object["w"] = px(item.width);
   object["h"] = px(item.height);
   // Captions write "&&" for one ampersand, as the window shows them.
-  object["text"] = Utf8(item.text).replace("&&", "&");
+  object["text"] = QString::fromStdString(CaptionText(item, profile)).replace("&&", "&");
   object["back"] = CssColour(item.back);
   object["fore"] = CssColour(item.fore);
   object["font"] = fontJson(item.font);
@@ -65,14 +67,21 @@ QJsonObject itemJson(const LayoutItem& item) {
   object["naturalSize"] = (item.flags & kNaturalSize) != 0;
   object["shape"] = shapeName(item.shape);
   if (!item.frame.empty()) object["frame"] = Utf8(item.frame);
+  // The window's help: a tooltip, and the button Enter presses from a field.
+  if (const std::string_view tip = ControlTip(item.name); !tip.empty()) object["tip"] = Utf8(tip);
+  // An arrow held down jogs its axis (hold-to-jog, with a renewed lease).
+  if (const ArrowJog jog = JogOfArrow(item.name); !jog.axis.empty())
+    object["jog"] = QJsonObject{{"axis", Utf8(jog.axis)}, {"direction", jog.direction}};
+  if (const std::string_view button = EnterPresses(item.name); !button.empty())
+    object["enter"] = Utf8(button);
   if (!item.picture.empty()) object["picture"] = "pictures/" + Utf8(item.picture) + ".png";
   return object;
 }
 }  // namespace
 
-QByteArray LayoutJson() {
+QByteArray LayoutJson(const MountProfile* profile) {
   QJsonArray items, lines, focus;
-  for (const LayoutItem& item : LayoutItems()) items.append(itemJson(item));
+  for (const LayoutItem& item : LayoutItems()) items.append(itemJson(item, profile));
   for (const LayoutLine& line : LayoutLines()) {
     QJsonObject object;
     object["x1"] = px(line.x1);

@@ -4,5 +4,9 @@
 // font, colours and picture, the drawn lines and the focus order.
 #include <QByteArray>
 
+#include "model/mount_profile.h"
+
 // {width, height, caption, items: [...], lines: [...], focusOrder: [...]}.
-QByteArray LayoutJson();
+// Under a mount `profile` the captions say that mount's step and range, as
+// the window's do.
+QByteArray LayoutJson(const MountProfile* profile = nullptr);

@@ -79,6 +79,11 @@ Notification ChangeNotification(const PanelChange& change) {
       for (auto it = arrival.begin(); it != arrival.end(); ++it) params[it.key()] = it.value();
       return {"moved", params};
     }
+    case PanelChange::Kind::JogEnded:
+      params["axis"] = Utf8(change.jogEnded.axis);
+      params["client"] = Utf8(change.jogEnded.client);
+      params["reason"] = Utf8(change.jogEnded.reason);
+      return {"jogEnded", params};
   }
   return {"changed", params};
 }

@@ -123,6 +123,8 @@ void RemoteServer::upgrade(QTcpSocket* socket, bool authenticated, qint64 headLe
 }
 
 void RemoteServer::clientGone(WsClient* client) {
+  // Its jogs end now, not when their leases run out.
+  access_.endJogsOf(client->id());
   std::erase_if(clients_, [client](const QPointer<WsClient>& c) { return c.isNull() || c.data() == client; });
 }
 
@@ -138,7 +140,8 @@ void RemoteServer::deliver(const PanelChange& change) {
     case PanelChange::Kind::PortWrite: queued.kind = QueuedNotification::Kind::Port; break;
     case PanelChange::Kind::Cue: queued.kind = QueuedNotification::Kind::Cue; break;
     case PanelChange::Kind::Fatal: queued.kind = QueuedNotification::Kind::Fatal; break;
-    case PanelChange::Kind::Moved: queued.kind = QueuedNotification::Kind::Moved; break;
+    case PanelChange::Kind::Moved:  // Motion events: each one kept, never merged.
+    case PanelChange::Kind::JogEnded: queued.kind = QueuedNotification::Kind::Moved; break;
   }
   // A copy: a client may go while it is being written to.
   const std::vector<QPointer<WsClient>> clients = clients_;

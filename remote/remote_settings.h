@@ -4,8 +4,11 @@
 #include <QString>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "model/mount_profile.h"
 
 struct RemoteSettings {
   QHostAddress address = QHostAddress::LocalHost;
@@ -14,6 +17,8 @@ struct RemoteSettings {
   // Origins besides the server's own whose pages may open the WebSocket,
   // e.g. "https://panel.example.org" for a TLS reverse proxy.
   std::vector<QString> allowedOrigins;
+  // The mount the panel moves, if a profile says: the page's captions follow it.
+  std::optional<MountProfile> mount;
 
   std::size_t maxHead = std::size_t{8} * 1024;         // Request line and headers.
   std::size_t maxBody = std::size_t{64} * 1024;        // Request bodies and WebSocket messages.

@@ -1,5 +1,11 @@
 #include "remote/rpc_dispatcher.h"
 
+#include <cmath>
+
+#include <chrono>
+
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -208,6 +214,38 @@ QJsonValue RpcDispatcher::invoke(const QString& method, const QJsonValue& params
     if (status == CommandStatus::BadRequest) return badParams(Utf8(result.problem));
     if (status != CommandStatus::Done) return commandResult(status, "moveTo");
     return JsonValue(MoveResultJson(result));
+  }
+  if (method == "jog") {
+    if (!params.isObject())
+      return badParams(R"(jog takes named params: {"axis": "horizontal", "speed": 20})");
+    const QJsonObject named = params.toObject();
+    for (auto member = named.begin(); member != named.end(); ++member)
+      if (member.key() != "axis" && member.key() != "speed" && member.key() != "lease")
+        return badParams("jog takes \"axis\", \"speed\" and \"lease\"; not \"" +
+                         (member.key().size() <= 64 ? member.key() : QString("(a long name)")) + "\"");
+    JogRequest request;
+    request.axis = stringParam(params, "axis", 0, limits_.maxName, problem);
+    if (!problem.isEmpty()) return badParams(problem);
+    if (!named.value("speed").isDouble())
+      return badParams("\"speed\" must be a number of degrees per second (0 ends the jog)");
+    request.speed = named.value("speed").toDouble();
+    if (named.contains("lease")) {
+      if (!named.value("lease").isDouble()) return badParams("\"lease\" must be a number of milliseconds");
+      request.lease =
+          std::chrono::milliseconds(std::llround(std::clamp(named.value("lease").toDouble(), -1.0, 1e6)));
+    }
+    request.client = channel.clientId();
+    JogResult result;
+    const CommandStatus status = access_.jog(request, result);
+    if (status == CommandStatus::BadRequest) return badParams(Utf8(result.problem));
+    if (status != CommandStatus::Done) return commandResult(status, "jog");
+    QJsonObject answer;
+    answer["axis"] = Utf8(result.axis);
+    answer["speed"] = result.speed;
+    answer["lease"] = static_cast<double>(result.lease.count());
+    answer["client"] = Utf8(request.client);
+    if (!result.replaced.empty()) answer["replaced"] = Utf8(result.replaced);
+    return answer;
   }
   if (method == "panel") {
     QJsonArray elements;

@@ -30,6 +30,9 @@ class RpcChannel {
   virtual void setSubscribed(bool subscribed) = 0;
   // Takes one call from this connection's allowance; false when it is spent.
   virtual bool allowCall() = 0;
+  // Who holds the jogs this connection asks for: a WebSocket's jogs end when
+  // it closes; plain HTTP calls share one name and end by their lease alone.
+  virtual std::string clientId() const { return "http"; }
 };
 
 struct RpcLimits {

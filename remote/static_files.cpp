@@ -17,14 +17,16 @@ std::optional<HttpResponse> resource(const QString& name, const std::string& typ
 }
 }  // namespace
 
-std::optional<HttpResponse> StaticFile(const std::string& path) {
+std::optional<HttpResponse> StaticFile(const std::string& path, const MountProfile* profile) {
   if (path == "/" || path == "/index.html") return resource("web/index.html", "text/html; charset=utf-8");
   if (path == "/app.js") return resource("web/app.js", "text/javascript; charset=utf-8");
+  if (path == "/drawing.js") return resource("web/drawing.js", "text/javascript; charset=utf-8");
   if (path == "/style.css") return resource("web/style.css", "text/css; charset=utf-8");
   if (path == "/layout.json") {
-    static const std::string layout = LayoutJson().toStdString();
+    static const std::string classic = LayoutJson().toStdString();
     HttpResponse response;
-    response.body = layout;
+    const bool ownCaptions = profile != nullptr && !MovesLikeThePanelItself(*profile);
+    response.body = ownCaptions ? LayoutJson(profile).toStdString() : classic;
     response.cache = true;
     return response;
   }

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "model/mount_profile.h"
 #include "remote/http_response.h"
 
-// The file at `path`, or empty when nothing is served there.
-std::optional<HttpResponse> StaticFile(const std::string& path);
+// The file at `path`, or empty when nothing is served there; the layout's
+// captions follow the mount `profile`, if there is one.
+std::optional<HttpResponse> StaticFile(const std::string& path, const MountProfile* profile = nullptr);

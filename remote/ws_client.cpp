@@ -1,5 +1,7 @@
 #include "remote/ws_client.h"
 
+#include <cstdint>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QWebSocket>
@@ -22,6 +24,8 @@ WsClient::WsClient(std::unique_ptr<QWebSocket> socket, WsInputGate& gate, Connec
       host_(host),
       limiter_(host.settings().callsPerSecond, host.settings().callBurst),
       authenticated_(gate.authenticated()) {
+  static std::uint64_t connections = 0;  // The GUI thread's alone.
+  id_ = "ws-" + std::to_string(++connections);
   const RemoteSettings& settings = host.settings();
   socket_->setParent(nullptr);
   socket_->setMaxAllowedIncomingMessageSize(static_cast<quint64>(settings.maxBody));

@@ -31,6 +31,8 @@ class WsClient : public QObject, private RpcChannel {
   // True while queued notifications or written bytes are still on their way.
   bool hasUnsent() const;
   qint64 backlog() const;
+  // This connection's name as a jog's lease holder ("ws-3").
+  const std::string& id() const { return id_; }
 
  private:
   void received(const QString& message);
@@ -42,6 +44,7 @@ class WsClient : public QObject, private RpcChannel {
   bool canSubscribe() const override { return true; }
   void setSubscribed(bool subscribed) override { subscribed_ = subscribed; }
   bool allowCall() override { return limiter_.take(); }
+  std::string clientId() const override { return id_; }
 
   std::unique_ptr<QWebSocket> socket_;
   QPointer<WsInputGate> gate_;  // Goes with the TCP socket.
@@ -53,4 +56,5 @@ class WsClient : public QObject, private RpcChannel {
   bool subscribed_ = false;
   int pings_ = 0;  // Pings sent; each carries its number, and only a pong to the latest counts.
   bool closed_ = false;
+  std::string id_;
 };

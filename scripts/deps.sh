@@ -74,6 +74,7 @@ stepper_test_packages=(
   chromium  # the web panel's browser test, driven by puppeteer-core (tests/browser/)
   nodejs  # runs the browser test; npm installs puppeteer-core from tests/browser/package-lock.json
   rt-tests  # cyclictest: the reference bench/run prints beside the step engine's timing
+  evilwm  # a tiny window manager: tests/small_screen_check.sh runs the window with one and without
   mmdebstrap  # makes the minimal Debian 12 arm64 root the arm64 package is installed into
   arch-test  # mmdebstrap checks with it that arm64 programs run here (through qemu-user-static)
   curl  # the JSON-RPC call to the installed arm64 program

@@ -250,6 +250,7 @@ TEST_F(RigTest, TheChangeStreamCarriesElementsPortWritesCuesArrivalsAndTheFatalE
       case PanelChange::Kind::Cue: seen.push_back("cue " + change.player + " " + change.file); break;
       case PanelChange::Kind::Fatal: seen.push_back("fatal " + std::to_string(change.errorNumber)); break;
       case PanelChange::Kind::Moved: seen.push_back("moved " + change.moved.axis); break;
+      case PanelChange::Kind::JogEnded: seen.push_back("jog ended " + change.jogEnded.reason); break;
     }
   });
   startUp();

@@ -3,6 +3,7 @@
 // runs on Qt's event loop.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QStyleFactory>
@@ -13,9 +14,11 @@
 #include "app/window_session.h"
 #include "control/sequence.h"
 #include "io/system_clock.h"
+#include "model/layout_table.h"
 #include "model/mount_profile.h"
 #include "window/caption_widget.h"
 #include "window/mount_window.h"
+#include "window/picture_loading.h"
 #include "window/place_beside.h"
 #include "window/qt_sound_player.h"
 #include "window/widgets.h"
@@ -73,6 +76,25 @@ class WindowTest : public QObject {
     QTest::mouseClick(widget("Image_V_INC"), Qt::LeftButton);
     QCOMPARE(state("position_command_V"), "71");
     QCOMPARE(widget<QLineEdit>("txt_command_v")->text(), QString("71"));
+  }
+
+  // An arrow held down jogs its axis, one step a tick, until it is let go;
+  // its release is no extra click. A short click stays one step.
+  void holdingAnArrowJogsItsAxisUntilItIsLetGo() {
+    QWidget* up = widget("Image_V_INC");
+    QTest::mouseClick(up, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(text("txt_actual_v"), std::string("1"), 2000);
+    QTest::mousePress(up, Qt::LeftButton);
+    QTest::qWait(1000);
+    QTest::mouseRelease(up, Qt::LeftButton);
+    const int released = std::stoi(text("txt_actual_v"));
+    QVERIFY2(released >= 8, ("only " + std::to_string(released) + " after a 1 s hold").c_str());
+    QTest::qWait(400);
+    const int settled = std::stoi(text("txt_actual_v"));
+    QVERIFY(settled - released <= 1);
+    QTest::qWait(600);
+    QCOMPARE(std::stoi(text("txt_actual_v")), settled);
+    QCOMPARE(text("txt_command_v"), std::to_string(settled));
   }
 
   void panelChangesAndTypingMeetInTheMiddle() {
@@ -224,6 +246,34 @@ class WindowTest : public QObject {
       QCOMPARE(at, c.expected);
       QVERIFY(c.screen.contains(QRect(at, mount)));
     }
+  }
+
+  // The copies already at the window's size must be what scaling the
+  // picture itself gives: a stale copy would show an old photograph.
+  void scaledPictureCopiesMatchTheirOriginals() {
+    int copies = 0;
+    for (const LayoutItem& item : LayoutItems()) {
+      if (item.kind != LayoutKind::Picture || item.flags & layout_flag::kNaturalSize) continue;
+      const QSize box(item.width / kTwipsPerPixel, item.height / kTwipsPerPixel);
+      const QString name = QString::fromUtf8(item.picture.data(), qsizetype(item.picture.size()));
+      const QString copy = ":/pictures/" + ScaledPictureName(name, box) + ".png";
+      if (!QFile::exists(copy)) continue;
+      ++copies;
+      const QImage expected = ScalePicture(QImage(":/pictures/" + name + ".png"), box);
+      QCOMPARE(LoadPicture(name, box).convertToFormat(QImage::Format_RGB32),
+               expected.convertToFormat(QImage::Format_RGB32));
+    }
+    QCOMPARE(copies, 1);  // The bench photograph's.
+  }
+
+  // The MQTT library and the TLS libraries it needs (1.7 MB resident) are
+  // loaded only for --mqtt, not in every window.
+  void mqttLibrariesAreNotLoadedWithoutMqtt() {
+    QFile maps("/proc/self/maps");
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.contains("libmosquitto"));
+    QVERIFY(!mapped.contains("libssl"));
   }
 
   void startUpFailureReportsError999() {

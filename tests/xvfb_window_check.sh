@@ -14,7 +14,9 @@ for tool in xvfb-run xdotool import convert; do
 done
 
 if [[ ${1:-} != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" --inside "$program"
+  # Wide enough for the panel at its own size with the mount's window beside
+  # it (on a smaller screen the two are tabs of one window: small_screen_check.sh).
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" --inside "$program"
 fi
 program=$2
 work=$(mktemp -d)

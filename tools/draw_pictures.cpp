@@ -1,15 +1,20 @@
 // Draws the panel's seven pictures into panel/pictures/ (our own artwork):
 //   draw_pictures OUTPUT_DIR
+// and beside the photograph a copy at the size the window keeps it.
 // Run it with QT_QPA_PLATFORM=offscreen; the PNGs it writes are committed and
 // compiled into the program as resources.
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
 #include <cstdio>
+
+#include "model/layout_table.h"
+#include "window/picture_loading.h"
 
 namespace {
 
@@ -236,7 +241,7 @@ QImage benchSetup() {
   return image;
 }
 
-bool save(const QImage& image, const QString& directory, const char* name) {
+bool save(const QImage& image, const QString& directory, const QString& name) {
   const QString path = directory + "/" + name + ".png";
   if (image.save(path)) return true;
   std::fprintf(stderr, "draw_pictures: cannot write %s\n", qPrintable(path));
@@ -252,10 +257,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
-  const bool ok = save(arrowTile(110, 110, 180), out, "arrow_left") &&
-                  save(arrowTile(110, 110, 0), out, "arrow_right") &&
-                  save(arrowTile(111, 107, 90), out, "arrow_down") &&
-                  save(arrowTile(111, 107, -90), out, "arrow_up") && save(stopSign(), out, "stop_sign") &&
-                  save(stepperMotor(), out, "stepper_motor") && save(benchSetup(), out, "bench_setup");
+  bool ok = save(arrowTile(110, 110, 180), out, "arrow_left") &&
+            save(arrowTile(110, 110, 0), out, "arrow_right") &&
+            save(arrowTile(111, 107, 90), out, "arrow_down") &&
+            save(arrowTile(111, 107, -90), out, "arrow_up") && save(stopSign(), out, "stop_sign") &&
+            save(stepperMotor(), out, "stepper_motor") && save(benchSetup(), out, "bench_setup");
+  // Copies already at the size the window keeps, read from the files just
+  // written as the window reads them: decoding the photograph whole at each
+  // start took longer than making the rest of the window.
+  for (const LayoutItem& item : LayoutItems()) {
+    if (!ok || item.kind != LayoutKind::Picture || item.flags & layout_flag::kNaturalSize) continue;
+    const QSize box(item.width / kTwipsPerPixel, item.height / kTwipsPerPixel);
+    const QString name = QString::fromUtf8(item.picture.data(), qsizetype(item.picture.size()));
+    QImageReader reader(out + "/" + name + ".png", "png");
+    const QImage original = reader.read();
+    if (original.width() > box.width() * 2 || original.height() > box.height() * 2)
+      ok = save(ScalePicture(original, box), out, ScaledPictureName(name, box));
+  }
   return ok ? 0 : 1;
 }

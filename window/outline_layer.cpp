@@ -16,6 +16,11 @@ void OutlineLayer::addShape(const QRect& box, Shape shape) { shapes_.emplace_bac
 
 void OutlineLayer::addCaption(const CaptionWidget* caption) { captions_.push_back(caption); }
 
+void OutlineLayer::setScale(const PanelScale& scale) {
+  scale_ = scale;
+  update();
+}
+
 void OutlineLayer::paintEvent(QPaintEvent*) {
   QRegion visible(rect());
   for (const CaptionWidget* caption : captions_) {
@@ -26,6 +31,6 @@ void OutlineLayer::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setClipRegion(visible);
   painter.setPen(QPen(ResolveColour(colour::kWindowText), 1));
-  for (const QLine& line : lines_) painter.drawLine(line);
-  for (const auto& [box, shape] : shapes_) PaintShape(painter, box, shape, std::nullopt);
+  for (const QLine& line : lines_) painter.drawLine(scale_.point(line.p1()), scale_.point(line.p2()));
+  for (const auto& [box, shape] : shapes_) PaintShape(painter, scale_.box(box), shape, std::nullopt);
 }

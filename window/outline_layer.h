@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/layout_table.h"
+#include "window/panel_scale.h"
 
 class CaptionWidget;
 
@@ -21,6 +22,8 @@ class OutlineLayer : public QWidget {
   void addShape(const QRect& box, Shape shape);
   // A caption under the layer, in the same parent, whose letters go above it.
   void addCaption(const CaptionWidget* caption);
+  // Lines and shapes are given at the layout's size and drawn at `scale`.
+  void setScale(const PanelScale& scale);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -29,4 +32,5 @@ class OutlineLayer : public QWidget {
   std::vector<QLine> lines_;
   std::vector<std::pair<QRect, Shape>> shapes_;
   std::vector<const CaptionWidget*> captions_;
+  PanelScale scale_;
 };

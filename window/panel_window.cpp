@@ -1,16 +1,23 @@
 #include "window/panel_window.h"
 
+#include <memory>
+#include <utility>
+
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <optional>
 
+#include "model/control_help.h"
 #include "model/layout_table.h"
 #include "model/profile_captions.h"
+#include "window/arrow_hold.h"
 #include "window/caption_widget.h"
 #include "window/colours.h"
 #include "window/frame_widget.h"
 #include "window/outline_layer.h"
 #include "window/panel_field.h"
+#include "window/picture_loading.h"
 #include "window/widgets.h"
 
 namespace {
@@ -49,7 +56,9 @@ QFont PanelFont(char letter) {
 PanelWindow::PanelWindow(PanelAccess& panel, QWidget* parent, const MountProfile* profile)
     : QWidget(parent), panel_(panel), profile_(profile) {
   setWindowTitle(qt(kWindowCaption));
-  setFixedSize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
+  resize(naturalSize());
+  // Small enough for any screen; the panel scales down to it.
+  setMinimumSize(naturalSize() / 4);
   setFont(PanelFont('A'));
   build();
   subscription_ = panel_.subscribe([this](const PanelChange& change) {
@@ -58,6 +67,39 @@ PanelWindow::PanelWindow(PanelAccess& panel, QWidget* parent, const MountProfile
 }
 
 PanelWindow::~PanelWindow() { panel_.unsubscribe(subscription_); }
+
+QSize PanelWindow::naturalSize() { return {kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel}; }
+
+void PanelWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scaleToWindow();
+}
+
+void PanelWindow::scaleToWindow() {
+  if (background_ == nullptr) return;  // Not built yet.
+  const QSize natural = naturalSize();
+  scale_ = std::min(qreal(width()) / natural.width(), qreal(height()) / natural.height());
+  const PanelScale scale{scale_, QPoint(qRound((width() - natural.width() * scale_) / 2),
+                                        qRound((height() - natural.height() * scale_) / 2))};
+  background_->setGeometry(rect());
+  outlines_->setGeometry(rect());
+  outlines_->setScale(scale);
+  for (const Base& base : bases_) {
+    base.widget->setGeometry(base.inFrame ? scale.inside().box(base.box) : scale.box(base.box));
+    QFont font = base.widget->font();
+    font.setPixelSize(std::max(1, qRound(base.fontPixels * scale_)));
+    if (font != base.widget->font()) base.widget->setFont(font);
+    // Advances do not scale exactly with the size: a caption that would wrap
+    // once more than at its own size, and lose a line below its box, gets a
+    // pixel smaller instead.
+    if (auto* caption = qobject_cast<CaptionWidget*>(base.widget))
+      while (caption->shownLayout().lines.size() > base.lines && font.pixelSize() > 1) {
+        font.setPixelSize(font.pixelSize() - 1);
+        caption->setFont(font);
+      }
+    if (auto* picture = qobject_cast<PictureWidget*>(base.widget)) picture->setScale(scale_);
+  }
+}
 
 QWidget* PanelWindow::widgetNamed(std::string_view name) const {
   const auto found = widgets_.find(name);
@@ -83,6 +125,7 @@ void PanelWindow::placeLampCaptions() {
 // below the captions' letters and below the fields, buttons and frames.
 void PanelWindow::layOutlines(QWidget* background) {
   auto* layer = new OutlineLayer(background);
+  outlines_ = layer;
   layer->setGeometry(background->rect());
   for (const LayoutLine& line : LayoutLines())
     layer->addLine(QLine(line.x1 / kTwipsPerPixel, line.y1 / kTwipsPerPixel, line.x2 / kTwipsPerPixel,
@@ -101,7 +144,13 @@ void PanelWindow::layOutlines(QWidget* background) {
 }
 
 void PanelWindow::build() {
+  // The pictures, decoded once every widget is made (window/picture_loading.h).
+  for (const LayoutItem& item : LayoutItems())
+    if (item.kind == LayoutKind::Picture)
+      pictures_[item.name] = LoadPictureAsync(
+          qt(item.picture), item.flags & layout_flag::kNaturalSize ? QSize() : pixels(item).size());
   auto* background = new PanelBackground(this);
+  background_ = background;
   background->setGeometry(rect());
   for (const LayoutItem& item : LayoutItems()) {
     QWidget* parent = item.frame.empty() ? static_cast<QWidget*>(background) : widgetNamed(item.frame);
@@ -109,10 +158,20 @@ void PanelWindow::build() {
     widget->setObjectName(qt(item.name));
     widget->setGeometry(pixels(item));
     widget->setFont(PanelFont(item.font));
+    if (const std::string_view tip = ControlTip(item.name); !tip.empty()) widget->setToolTip(qt(tip));
     widgets_[item.name] = widget;
   }
+  for (auto& [name, picture] : pictures_)
+    static_cast<PictureWidget*>(widgetNamed(name))->setPicture(QPixmap::fromImage(picture.get()));
+  pictures_.clear();
   placeLampCaptions();
   layOutlines(background);
+  for (const LayoutItem& item : LayoutItems()) {
+    QWidget* widget = widgetNamed(item.name);
+    const auto* caption = qobject_cast<const CaptionWidget*>(widget);
+    bases_.push_back({widget, widget->geometry(), widget->font().pixelSize(), !item.frame.empty(),
+                      caption != nullptr ? caption->shownLayout().lines.size() : 0});
+  }
   QWidget* previous = nullptr;
   for (std::string_view name : FocusOrder()) {
     QWidget* widget = widgetNamed(name);
@@ -139,6 +198,9 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
         // The operator's typing goes into the panel as it is typed.
         connect(field, &QLineEdit::textEdited, this,
                 [this, name](const QString& text) { panel_.type(name.toStdString(), text.toStdString()); });
+        // Enter presses the button the field belongs to, as a click on it would.
+        if (const std::string_view button = EnterPresses(item.name); !button.empty())
+          connect(field, &QLineEdit::returnPressed, this, [this, button] { emit clicked(qt(button)); });
       }
       return field;
     }
@@ -172,10 +234,25 @@ QWidget* PanelWindow::makeWidget(const LayoutItem& item, QWidget* parent) {
       return outline;
     }
     case LayoutKind::Picture: {
-      const QPixmap picture(":/pictures/" + qt(item.picture) + ".png");
+      // Its picture comes once every widget is made (build()), decoded meanwhile.
       const bool clickable = element.has_value();
-      auto* widget = new PictureWidget(parent, picture, item.flags & layout_flag::kNaturalSize, clickable);
-      if (clickable) connect(widget, &PictureWidget::clicked, this, [this, name] { emit clicked(name); });
+      auto* widget = new PictureWidget(parent, QPixmap(), item.flags & layout_flag::kNaturalSize, clickable);
+      if (!clickable) return widget;
+      const ArrowJog arrow = JogOfArrow(item.name);
+      if (arrow.axis.empty()) {
+        connect(widget, &PictureWidget::clicked, this, [this, name] { emit clicked(name); });
+        return widget;
+      }
+      // An arrow: held, it jogs its axis; the release of a jog is no click.
+      auto* hold = new ArrowHold(qt(arrow.axis), arrow.direction, widget);
+      holds_.push_back(hold);
+      connect(hold, &ArrowHold::jog, this, &PanelWindow::jogRequested);
+      connect(widget, &PictureWidget::pressedDown, hold, &ArrowHold::press);
+      auto wasJog = std::make_shared<bool>(false);
+      connect(widget, &PictureWidget::releasedUp, this, [hold, wasJog] { *wasJog = hold->release(); });
+      connect(widget, &PictureWidget::clicked, this, [this, name, wasJog] {
+        if (!std::exchange(*wasJog, false)) emit clicked(name);
+      });
       return widget;
     }
   }
@@ -207,4 +284,11 @@ void PanelWindow::closeByProgram() {
 void PanelWindow::closeEvent(QCloseEvent* event) {
   if (!closedByProgram_) emit closeRequested();
   event->accept();
+}
+
+void PanelWindow::changeEvent(QEvent* event) {
+  // A window that loses focus ends its jogs: its button-up may never come.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+    for (ArrowHold* hold : holds_) hold->release();
+  QWidget::changeEvent(event);
 }

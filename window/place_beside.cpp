@@ -1,6 +1,8 @@
 #include "window/place_beside.h"
 
+#include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -27,4 +29,40 @@ void PlaceBeside(QWidget& window, const QWidget& anchor) {
   if (screen != nullptr)
     window.move(BesidePosition(anchor.frameGeometry(), frame, screen->availableGeometry()));
   window.show();
+}
+
+QSize FitInside(const QSize& natural, const QSize& room) {
+  if (natural.width() <= room.width() && natural.height() <= room.height()) return natural;
+  return natural.scaled(room, Qt::KeepAspectRatio);
+}
+
+bool FitBeside(const QSize& first, const QSize& second, const QRect& available) {
+  return first.width() + kGap + second.width() <= available.width() &&
+         std::max(first.height(), second.height()) <= available.height();
+}
+
+std::optional<QRect> AvailableArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr || QGuiApplication::platformName() == "offscreen") return std::nullopt;
+  return screen->availableGeometry();
+}
+
+void ShowOnScreen(QWidget& window, const QRect& available) {
+  window.resize(FitInside(window.size(), available.size()));
+  window.show();
+  // The frame is known only once the window manager has put it on: then
+  // the frame, not just the window, must fit.
+  const auto keepOn = [&window, available] {
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize fitted = FitInside(window.size(), available.size() - frame);
+    if (fitted != window.size()) window.resize(fitted);
+    const QRect placed = window.frameGeometry();
+    if (!available.contains(placed))
+      window.move(std::clamp(placed.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - placed.width())),
+                  std::clamp(placed.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - placed.height())));
+  };
+  QTimer::singleShot(100, &window, keepOn);
+  QTimer::singleShot(500, &window, keepOn);
 }

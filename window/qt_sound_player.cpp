@@ -32,9 +32,15 @@ void QtSoundPlayer::command(const std::string& verb) {
       open_ = nullptr;
       return;
     }
-    if (QMediaDevices::audioOutputs().isEmpty() && !noAudioReported_) {
+    // Without a device Qt would warn at every cue: say it once, with what to
+    // do, and play nothing until a device is there.
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+      if (!noAudioReported_)
+        diagnostics_ << "stepper-panel: no audio output device; the sound cues stay silent. To hear them, "
+                        "start PulseAudio or PipeWire (pipewire-pulse) or connect a sound card\n";
       noAudioReported_ = true;
-      diagnostics_ << "stepper-panel: no audio output; the cues stay silent\n";
+      open_ = nullptr;
+      return;
     }
     auto* effect = new QSoundEffect(this);
     const std::string file = fileName_;

@@ -1,8 +1,9 @@
 #pragma once
 // A sound player on Qt Multimedia. "Close" stops what this player plays,
 // "Open" selects the file, "Play" starts it and returns at once. A missing
-// or unreadable file, or a machine without audio, changes nothing and delays
-// nothing: one line on standard error, at most once per file.
+// or unreadable file changes nothing and delays nothing: one line on standard
+// error, at most once per file. A machine without an audio device is told
+// once per run, with what to do, and nothing is played until one is there.
 #include <QObject>
 #include <map>
 #include <ostream>

@@ -90,10 +90,23 @@ PictureWidget::PictureWidget(QWidget* parent, const QPixmap& picture, bool natur
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void PictureWidget::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void PictureWidget::setScale(qreal factor) {
+  scale_ = factor;
+  update();
+}
+
 void PictureWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (naturalSize_)
+  if (naturalSize_ && scale_ != 1)
+    painter.drawPixmap(QRect(0, 0, qRound(picture_.width() * scale_), qRound(picture_.height() * scale_)),
+                       picture_);
+  else if (naturalSize_)
     painter.drawPixmap(0, 0, picture_);
   else
     painter.drawPixmap(rect(), picture_);
@@ -101,9 +114,11 @@ void PictureWidget::paintEvent(QPaintEvent*) {
 
 void PictureWidget::mousePressEvent(QMouseEvent* event) {
   pressed_ = clickable_ && event->button() == Qt::LeftButton;
+  if (pressed_) emit pressedDown();
 }
 
 void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (pressed_ && event->button() == Qt::LeftButton) emit releasedUp();
   const bool inside = rect().contains(event->position().toPoint());
   if (pressed_ && event->button() == Qt::LeftButton && inside) {
     pressed_ = false;

@@ -54,9 +54,15 @@ class PictureWidget : public QWidget {
   Q_OBJECT
  public:
   PictureWidget(QWidget* parent, const QPixmap& picture, bool naturalSize, bool clickable);
+  // A picture at its natural size is drawn this much larger (the panel's scale).
+  void setScale(qreal factor);
+  void setPicture(const QPixmap& picture);
 
  signals:
   void clicked();
+  // A clickable picture's left button went down, and came up (anywhere).
+  void pressedDown();
+  void releasedUp();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -68,6 +74,7 @@ class PictureWidget : public QWidget {
   bool naturalSize_;
   bool clickable_;
   bool pressed_ = false;
+  qreal scale_ = 1;
 };
 
 // The window's client area: the button-face background (the outline lines are

@@ -22,7 +22,7 @@
   // What tests and curious operators can read: the last port writes, cues
   // and arrivals; and the API itself, over this page's WebSocket
   // (stepperPanel.call('moveTo', { axis: 'tilt', degrees: 30 }) in the console).
-  const record = { portWrites: [], cues: [], moved: [], notifications: 0, call: (method, params) => call(method, params) };
+  const record = { portWrites: [], cues: [], moved: [], jogEnds: [], notifications: 0, call: (method, params) => call(method, params) };
   window.stepperPanel = record;
 
   const token = readToken();
@@ -46,24 +46,23 @@
     panel.classList.toggle('offline', kind !== 'connected');
   }
 
-  function fontFamily(font) {
-    return font.family === 'serif' ? '"Liberation Serif", "Times New Roman", serif'
-                                   : '"Liberation Sans", Arial, sans-serif';
+  function setBox(node, box) {
+    node.style.left = box.x + 'px';
+    node.style.top = box.y + 'px';
+    node.style.width = box.w + 'px';
+    node.style.height = box.h + 'px';
   }
 
   function place(node, item) {
     node.classList.add('item');
-    node.style.left = item.x + 'px';
-    node.style.top = item.y + 'px';
-    node.style.width = item.w + 'px';
-    node.style.height = item.h + 'px';
-    node.style.fontFamily = fontFamily(item.font);
-    node.style.fontSize = item.font.px + 'px';
-    node.style.fontWeight = item.font.bold ? '700' : '400';
+    setBox(node, item);
+    node.style.font = (item.font.bold ? 'bold ' : '') + item.font.px + 'px ' +
+      (item.font.family === 'serif' ? '"Liberation Serif", serif' : '"Liberation Sans", sans-serif');
     node.dataset.name = item.name;
+    if (item.tip) node.title = item.tip;
   }
 
-  function makeNode(item) {
+  function makeNode(item, drawing) {
     let node;
     switch (item.kind) {
       case 'field':
@@ -84,25 +83,20 @@
         node.className = 'button';
         node.textContent = item.text;
         node.style.background = item.back;
+        node.style.lineHeight = drawing.lineHeight(item.font);
         break;
       case 'caption':
         node = document.createElement('div');
-        node.className = 'caption' + (item.centred ? ' centred' : '') + (item.border ? ' border' : '');
-        node.textContent = item.text;
+        node.className = 'caption' + (item.border ? ' border' : '');
+        node.setAttribute('aria-label', item.text);
         node.style.color = item.fore;
         if (!item.transparent) node.style.background = item.back;
         break;
-      case 'frame': {
+      case 'frame':
         node = document.createElement('div');
-        const box = document.createElement('div');
-        box.className = 'frame-box';
-        const title = document.createElement('span');
-        title.className = 'frame-title';
-        title.textContent = item.text;
-        
-        node.append(box, title);
+        node.className = 'frame';
+        node.setAttribute('aria-label', item.text);
         break;
-      }
       case 'lamp':
       case 'outline': {
         node = document.createElement('div');
@@ -121,6 +115,8 @@
         node = document.createElement('div');
     }
     place(node, item);
+    if (item.kind === 'caption') setBox(node, drawing.caption(node, item));
+    if (item.kind === 'frame') drawing.frame(node, item);
     if (item.kind === 'lamp' || item.kind === 'outline') {
       // The window draws a circle as the largest one centred in the box.
       if (item.shape === 'circle') {
@@ -139,22 +135,18 @@
     panel.style.width = layout.width + 'px';
     panel.style.height = layout.height + 'px';
     panel.style.background = layout.background;
-    for (const line of layout.lines) {
-      const node = document.createElement('div');
-      node.className = 'line';
-      node.style.left = Math.min(line.x1, line.x2) + 'px';
-      node.style.top = Math.min(line.y1, line.y2) + 'px';
-      node.style.width = Math.abs(line.x2 - line.x1) + 1 + 'px';
-      node.style.height = Math.abs(line.y2 - line.y1) + 1 + 'px';
-      node.style.background = layout.lineColour;
-      panel.append(node);
-    }
+    panel.style.setProperty('--face', layout.background);
+    const drawing = ClassicDrawing.create(layout);
+    let firstAbove = null;  // The lowest field, button or frame: the outlines go under it.
     for (const item of layout.items) {
       const parent = item.frame && views.has(item.frame) ? views.get(item.frame).node : panel;
-      const node = makeNode(item);
+      const node = makeNode(item, drawing);
       parent.append(node);
+      if (!item.frame && !firstAbove && ['field', 'button', 'frame'].includes(item.kind)) firstAbove = node;
       views.set(item.name, { item, node, kind: null, pendingTypes: 0, serverText: null });
     }
+    drawing.outlines(panel, firstAbove);
+    drawing.settle();
     layout.focusOrder.forEach((name, index) => {
       const view = views.get(name);
       if (view) view.node.tabIndex = index + 1;
@@ -176,7 +168,9 @@
     const name = view.item.name;
     if (kind === 'button' || (kind === 'picture' && view.item.kind === 'picture')) {
       if (kind === 'picture') view.node.classList.add('clickable');
+      const held = view.item.jog ? holdToJog(view.node, name, view.item.jog) : null;
       view.node.addEventListener('click', () => {
+        if (held && held.tookClick()) return;
         call('click', { name }).catch(showRefusal);
       });
     } else if (kind === 'field') {
@@ -192,7 +186,56 @@
               view.node.value = view.serverText;
           });
       });
+      // Enter presses the field's button, as in the window.
+      if (view.item.enter)
+        view.node.addEventListener('keydown', (event) => {
+          if (event.key === 'Enter') call('click', { name: view.item.enter }).catch(showRefusal);
+        });
     }
+  }
+
+  // Hold-to-jog on an arrow: a press longer than kHoldMs jogs its axis,
+  // renewing a short lease while held, and ends the jog on release, when the
+  // pointer is lost or the page is hidden (the lease ends it anyway if the
+  // link drops). A shorter press is the arrow's click, one step, as ever.
+  const kHoldMs = 300, kRenewMs = 200, kLeaseMs = 500, kJogSpeed = 1e4;  // Cut to the mount's top speed.
+  function holdToJog(node, name, jog) {
+    let holdTimer = null, renewTimer = null, jogging = false, pressed = false, swallowClick = false;
+    const send = (speed) => call('jog', { axis: jog.axis, speed, lease: kLeaseMs }).catch(showRefusal);
+    const release = () => {
+      clearTimeout(holdTimer);
+      clearInterval(renewTimer);
+      holdTimer = renewTimer = null;
+      if (jogging) send(0);
+      const wasJog = jogging;
+      jogging = pressed = false;
+      return wasJog;
+    };
+    node.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0) return;
+      event.preventDefault();
+      node.setPointerCapture(event.pointerId);
+      pressed = true;
+      holdTimer = setTimeout(() => {
+        jogging = true;
+        send(jog.direction * kJogSpeed);
+        renewTimer = setInterval(() => send(jog.direction * kJogSpeed), kRenewMs);
+      }, kHoldMs);
+    });
+    // A jog's release makes no click; a short press clicks as before.
+    node.addEventListener('pointerup', () => { if (pressed) swallowClick = release(); });
+    for (const type of ['pointercancel', 'lostpointercapture']) node.addEventListener(type, release);
+    node.addEventListener('contextmenu', (event) => event.preventDefault());  // No long-press menu.
+    document.addEventListener('visibilitychange', () => { if (document.hidden) release(); });
+    window.addEventListener('blur', release);
+    return {
+      tookClick: () => {
+        const took = swallowClick;
+        swallowClick = false;
+        return took;
+      },
+      release,
+    };
   }
 
   function apply(element) {
@@ -244,6 +287,10 @@
         record.cues.push({ player: params.player, file: params.file });
         if (record.cues.length > 200) record.cues.splice(0, 100);
         cueReadout.textContent = 'sound: ' + params.file;
+        break;
+      case 'jogEnded':
+        record.jogEnds.push({ axis: params.axis, client: params.client, reason: params.reason });
+        if (record.jogEnds.length > 200) record.jogEnds.splice(0, 100);
         break;
       case 'moved':
         record.moved.push({ axis: params.axis, name: params.name, steps: params.steps, degrees: params.degrees });

@@ -44,16 +44,17 @@ package=$(tail -n 1 "$build/package.log")
 echo "$package" >"$build/package.path"
 took "the package built ($(du -k "$package" | cut -f1) KiB)"
 
-# Not under emulation:
-#  - the window, its pixels, its sounds and the browser test: they stay with
-#    the amd64 build, where Xvfb, PulseAudio and Chromium run them;
+# Not under emulation, by the names' kinds, so that new ones of a kind stay out:
+#  - the window (window_*, *_window_tests, xvfb_*, small_screen_check), its
+#    sounds and the browser tests (browser_*): they stay with the amd64 build,
+#    where Xvfb, PulseAudio and Chromium run them;
 #  - the serial tests, which run the firmware in simavr (amd64 only);
 #  - the amd64 package's check (this stage checks the arm64 package);
 #  - the memory flood, whose test starts the server with QProcess, whose
 #    clone(CLONE_VFORK) qemu-user refuses (EINVAL), and whose figure, the
 #    process's resident memory, would be qemu's.
-amd64_only='^(window_tests|xvfb_window_check|window_pixels_test|xvfb_pixels_check|state_window_tests'
-amd64_only+='|sound_check|browser_web_panel|serial_.*|package_check|RemoteFlood\..*)$'
+amd64_only='^(window_.*|.*_window_tests|xvfb_.*|small_screen_check|sound_check|browser_.*'
+amd64_only+='|serial_.*|package_check|RemoteFlood\..*)$'
 cmake -S . -B "$build" -DSTEPPER_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 took "the tests built"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the web panel's browser test: installs puppeteer-core from the lock
-# file when it is missing (never a browser download: Debian's chromium is used).
+# Runs a browser test: run_browser_test.sh PANEL [TEST.mjs [COMPARE]] (the
+# default web_panel_test.mjs; web_likeness_test.mjs needs web_window_compare).
+# Installs puppeteer-core from the lock file when it is missing (never a
+# browser download: Debian's chromium is used).
 set -euo pipefail
-panel=$1
+panel=$1 tests=${2:-web_panel_test.mjs} compare=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in node npm /usr/bin/chromium; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps.sh installs it)" >&2; exit 77; }
@@ -17,4 +19,4 @@ cd "$here"
 if [[ ! -d node_modules/puppeteer-core || package-lock.json -nt node_modules/.package-lock.json ]]; then
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
-PANEL=$panel MOUNT_PROFILE=$here/../../profiles/28byj-48.toml node --test --test-concurrency=1 web_panel_test.mjs
+PANEL=$panel COMPARE=$compare MOUNT_PROFILE=$here/../../profiles/28byj-48.toml node --test --test-concurrency=1 "$tests"

@@ -1,6 +1,7 @@
 // The web panel in a real browser (Debian's chromium through puppeteer-core),
 // against the headless panel on 127.0.0.1: a click on Target B moves the
 // mount, the page's lamps and fields follow, a second page sees the same,
+// Enter in a Command field sends it,
 // a page without the token says it is not authorized, a phone's width fits,
 // the motion API moves a panel with a mount profile and the page hears the
 // axis arrive, and a dropped connection is shown.
@@ -8,46 +9,27 @@
 //                                     SCREENSHOT=file.png to keep one)
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { launchChromium, startPanel } from './browser_support.mjs';
 
 const panelPath = process.env.PANEL;
 const mountProfile = process.env.MOUNT_PROFILE;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const work = mkdtempSync(join(tmpdir(), 'web-panel-'));
 let server, profiled, browser, url, origin;
 
 // A headless panel on a free port, with `extra` arguments and a home of its own.
-function startPanel(extra = [], home = 'panel') {
-  return new Promise((resolve, reject) => {
-    const env = { ...process.env, XDG_CONFIG_HOME: join(work, home, 'config'), XDG_STATE_HOME: join(work, home, 'state') };
-    delete env.DISPLAY;
-    const child = spawn(panelPath, ['--headless', '--serve', '127.0.0.1:0', ...extra], { env, stdio: ['ignore', 'ignore', 'pipe'] });
-    if (home === 'panel') server = child; else profiled = child;
-    let stderr = '';
-    const timer = setTimeout(() => reject(new Error('no address printed: ' + stderr)), 10000);
-    child.stderr.on('data', (chunk) => {
-      stderr += chunk;
-      const match = /web panel at (http:\/\/\S+)/.exec(stderr);
-      if (match) { clearTimeout(timer); resolve(match[1]); }
-    });
-    child.on('exit', (code) => reject(new Error('the panel ended with ' + code + ': ' + stderr)));
-  });
+async function startOne(extra = [], home = 'panel') {
+  const { child, url: address } = await startPanel(panelPath, join(work, home), extra);
+  if (home === 'panel') server = child; else profiled = child;
+  return address;
 }
 
 before(async () => {
-  url = await startPanel();
+  url = await startOne();
   origin = new URL(url).origin;
-  browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: join(work, 'profile'),
-    args: ['--no-sandbox', '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium(join(work, 'profile'));
 });
 
 after(async () => {
@@ -104,11 +86,52 @@ test('two pages follow a click on Target B: lamps walk, fields count, the button
   }
 });
 
+test('holding an arrow jogs its axis, and it stops on release; a short press is one step', async () => {
+  const position = () => first.evaluate(async () =>
+    Number((await window.stepperPanel.call('state', { name: 'position_actual_V' })).value));
+  const arrow = await first.$('[data-name="Image_V_INC"]');
+  const box = await arrow.boundingBox();
+  const start = await position();
+  await arrow.click();  // A short press: the arrow's one step, as ever.
+  await first.waitForFunction((want) => window.stepperPanel.call('state', { name: 'position_actual_V' })
+    .then((state) => Number(state.value) === want), { timeout: 5000, polling: 100 }, start + 1);
+
+  const before = await position();
+  const writesBefore = await first.evaluate(() => window.stepperPanel.portWrites.length);
+  await first.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await first.mouse.down();
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  await first.mouse.up();
+  const released = await position();
+  // 1.2 s of a jog after the 0.3 s hold, one step a tick: about 24 steps.
+  assert.ok(released - before >= 12, `only ${released - before} steps in a 1.5 s hold`);
+  const writes = await first.evaluate((from) => window.stepperPanel.portWrites.slice(from).map((w) => w.lines), writesBefore);
+  assert.ok(writes.length >= 12 && writes.some((lines) => lines >> 4 !== 0), 'the jog wrote no vertical steps');
+  await new Promise((resolve) => setTimeout(resolve, 700));
+  const settled = await position();
+  assert.ok(settled - released <= 1, `the axis went on ${settled - released} steps after release`);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.equal(await position(), settled);
+  const ends = await first.evaluate(() => window.stepperPanel.jogEnds);
+  assert.equal(ends.at(-1).reason, 'released');
+});
+
 test('typing in one page reaches the other', async () => {
   const field = await first.$('[data-name="txt_HC"]');
   await field.click({ clickCount: 3 });
   await field.type('-7');
   await second.waitForFunction(() => document.querySelector('[data-name="txt_HC"]').value === '-7', { timeout: 5000, polling: 50 });
+});
+
+test('Enter in a Command field sends it, and the controls carry the window\'s tooltips', async () => {
+  const field = await first.$('[data-name="txt_command_v"]');
+  await field.click({ clickCount: 3 });
+  await field.type('45');
+  await field.press('Enter');
+  await second.waitForFunction(() => document.querySelector('[data-name="txt_actual_v"]').value === '45',
+    { timeout: 10000, polling: 50 });
+  for (const name of ['cmd_B', 'txt_command_v', 'Image_STOP'])
+    assert.match(await first.$eval(`[data-name="${name}"]`, (node) => node.title), /^[^\n]{10,100}$/, name);
 });
 
 test('a page without the token says it is not authorized', async () => {
@@ -133,7 +156,7 @@ test("a phone's width shows the whole panel", async () => {
 });
 
 test('the motion API moves a profiled mount over the WebSocket and the page hears it arrive', async () => {
-  const address = await startPanel(['--mount', mountProfile], 'profiled');
+  const address = await startOne(['--mount', mountProfile], 'profiled');
   const context = await browser.createBrowserContext();
   const page = await openPanel(context, address);
   await connected(page);
@@ -141,6 +164,9 @@ test('the motion API moves a profiled mount over the WebSocket and the page hear
   assert.equal(status.profile.name, '28BYJ-48 on ULN2003');
   assert.equal(status.vertical.name, 'tilt');
   assert.equal(status.vertical.moving, false);
+  // The page's captions say this mount's step, as the window's do.
+  const stepCaption = await page.$eval('[data-name="Label3"]', (node) => node.textContent);
+  assert.equal(stepCaption, '1 step = 0.08789 deg');
 
   // 120 degrees of tilt is beyond the profile's 90: cut, as typing would be.
   const taken = await page.evaluate(() => window.stepperPanel.call('moveTo', { axis: 'tilt', degrees: 120, speed: 60 }));

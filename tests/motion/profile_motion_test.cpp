@@ -70,8 +70,10 @@ TEST(ProfileMotion, EachDriveModePutsItsPatternsOnTheLinesInTheWiredOrder) {
       run.rig.run(2000);
       std::vector<int> nibbles;
       for (const auto& [time, value] : run.writes()) nibbles.push_back(value & 0x0F);
-      // One write a step; energizing writes nothing by itself.
-      ASSERT_EQ(nibbles.size(), c.nibbles.size());
+      // The coils come on holding the rotor on phase 0, then one write a step.
+      ASSERT_EQ(nibbles.size(), c.nibbles.size() + 1);
+      EXPECT_EQ(nibbles.front(), CoilPattern(profile.horizontal, 0));
+      nibbles.erase(nibbles.begin());
       std::vector<int> wanted = c.nibbles;
       if (inverted) {
         // The field turns the other way: the patterns run backwards.
@@ -185,6 +187,39 @@ TEST(ProfileMotion, ZeroCalcOnOneAxisLetsTheOtherMoveOn) {
   run.rig.run(3000);
   EXPECT_EQ(run.rig.state("position_actual_V"), "40");
   EXPECT_EQ(run.rig.state("position_command_V"), "40");
+}
+
+}  // namespace
+
+namespace {
+
+// The steps an engine thread held up for 30 ms could not make are not made
+// up in a burst the rotor could not follow: the axis sets off again on its
+// ramp, and still arrives.
+TEST(ProfileMotion, AHoldUpIsNotMadeUpInABurst) {
+  MountProfile profile = Profile();
+  profile.horizontal.minimum.reset();
+  profile.horizontal.maximum.reset();
+  profile.horizontal.maxSpeed = 360;       // 200 full steps a second: 5 ms apart.
+  profile.horizontal.acceleration = 3600;  // At full speed after 0.1 s.
+  ProfileRig run(profile);
+  run.rig.type("txt_command_h", "400");
+  run.rig.click("cmd_H");
+  run.rig.run(300);
+  run.writes();
+  // Held up for three steps' time, less than a tick: the clock runs on while
+  // no step is made.
+  run.time.setMotion([] { return std::optional<std::chrono::microseconds>(); },
+                     [](std::chrono::microseconds) {});
+  run.rig.run(15);
+  run.time.setMotion([&run] { return run.rig.controller.nextMotionStep(); },
+                     [&run](std::chrono::microseconds until) { run.rig.access.motionTick(until); });
+  run.rig.run(5000);
+  const auto writes = run.writes();
+  ASSERT_GE(writes.size(), 3U);
+  for (std::size_t i = 1; i < writes.size(); ++i)
+    EXPECT_GE(writes[i].first - writes[i - 1].first, 5000 - 1) << "step " << i;
+  EXPECT_EQ(run.rig.state("position_actual_H"), "400");
 }
 
 }  // namespace

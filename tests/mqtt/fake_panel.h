@@ -32,6 +32,16 @@ class FakePanel : public PanelAccess {
   std::vector<std::string> stateNames() const override;
   MotionStatus motionStatus() const override;
   CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override;
+  // Jogs are recorded, not run: the leases are the controller's.
+  CommandStatus jog(const JogRequest& request, JogResult& result) override {
+    jogs.push_back(request);
+    result = {};
+    result.problem = JogProblem(request, motionStatus());
+    return result.problem.empty() ? CommandStatus::Done : CommandStatus::BadRequest;
+  }
+  void endJogsOf(const std::string& client) override { jogsEnded.push_back(client); }
+  std::vector<JogRequest> jogs;
+  std::vector<std::string> jogsEnded;
   int subscribe(Listener listener) override;
   void unsubscribe(int subscription) override;
 

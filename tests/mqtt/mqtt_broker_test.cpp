@@ -172,6 +172,30 @@ TEST(MqttBroker, RunsWithoutTheBrokerAndRepublishesAfterItComesBack) {
   ASSERT_TRUE(watcher.waitFor([&] { return watcher.lastText(mount.element("txt_actual_v")) == "-50"; }));
 }
 
+// A jog over MQTT is held by the panel's link: when the broker connection
+// drops mid-jog, the jog ends at once rather than when its lease runs out.
+TEST(MqttBroker, AJogEndsWhenTheBrokerConnectionDrops) {
+  auto broker = std::make_unique<TestBroker>();
+  Mount mount({"--mqtt", broker->url(), "--mqtt-id", "m1"});
+  {
+    BrokerWatcher watcher(broker->port(), "stepper-panel/#");
+    ASSERT_TRUE(watcher.waitFor([&] { return Online(watcher, mount); }));
+    watcher.publish(mount.topics->jog(), R"({"axis": "vertical", "speed": -30})");
+    ASSERT_TRUE(watcher.waitFor([&] { return !mount.panel.jogs.empty(); }));
+    EXPECT_EQ(mount.panel.jogs[0].axis, "vertical");
+    EXPECT_EQ(mount.panel.jogs[0].speed, -30);
+    EXPECT_EQ(mount.panel.jogs[0].client, "mqtt");
+    watcher.publish(mount.topics->jog(), R"({"axis": "vertical"})");
+    ASSERT_TRUE(watcher.waitFor([&] { return watcher.last(mount.topics->error()).has_value(); }));
+    const std::string refusal = watcher.last(mount.topics->error())->payload;
+    EXPECT_NE(refusal.find("speed"), std::string::npos) << refusal;
+  }
+  EXPECT_TRUE(mount.panel.jogsEnded.empty());
+  broker->stop();
+  ASSERT_TRUE(WaitFor([&] { return !mount.panel.jogsEnded.empty(); }));
+  EXPECT_EQ(mount.panel.jogsEnded.front(), "mqtt");
+}
+
 TEST(MqttBroker, StartsWithoutTheBrokerSaysSoOnceAndConnectsWhenItAppears) {
   TestBroker broker;
   broker.stop();

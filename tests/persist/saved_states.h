@@ -15,7 +15,7 @@ inline StateEntries NumberedState(long n) {
   kept.cycles = std::to_string(n % 1000);
   kept.intermission = std::to_string(n % 7) + ".5";
   kept.saverOn = n % 2 == 1;
-  kept.horizontal = {int(n % 51) - 25, int(n % 4)};
-  kept.vertical = {int(n % 65536) - 32768, int((n / 4) % 4)};
+  kept.horizontal = {int(n % 51) - 25, int(n % 4), n % 5 == 0 ? std::optional<int>(n % 8) : std::nullopt};
+  kept.vertical = {int(n % 65536) - 32768, int((n / 4) % 4), std::nullopt};
   return {{"sim", SavedEntry{kept, n % 3 == 0, "n" + std::to_string(n)}}, {"ftdi", SavedEntry{}}};
 }

@@ -20,8 +20,8 @@ std::string ValidFile() {
   kept.targetVertical = {"0", "50", "-50", "0"};
   kept.cycles = "3";
   kept.intermission = "2";
-  kept.horizontal = {5, 1};
-  kept.vertical = {-40, 0};
+  kept.horizontal = {5, 1, std::nullopt};
+  kept.vertical = {-40, 0, std::nullopt};
   return StateFileText({{"sim", SavedEntry{kept, false, "2005-01-12T12:00:00.000"}}});
 }
 
@@ -46,8 +46,8 @@ TEST_F(StateFilesTest, TheFormatReadsBackWhatItWrites) {
   kept.cycles = "0";
   kept.intermission = "1,5";
   kept.saverOn = true;
-  kept.horizontal = {-25, 3};
-  kept.vertical = {32767, 2};
+  kept.horizontal = {-25, 3, 6};
+  kept.vertical = {32767, 2, std::nullopt};
   const StateEntries entries{{"sim", {kept, true, "t"}}, {"serial:/dev/ttyACM0", {}}};
   const ParsedState parsed = ParseStateFile(StateFileText(entries), {-25, 25, -32768, 32767});
   ASSERT_EQ(parsed.verdict, ParsedState::Verdict::Valid) << parsed.problem;

@@ -246,3 +246,54 @@ TEST_F(StateKeeperTest, EachPortKeepsItsOwnEntryInTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run under a half-step mount profile, kept on `file`.
+struct HalfStepRun {
+  static MountProfile Profile() {
+    MountProfile profile = ClassicProfile();
+    profile.name = "half";
+    for (AxisProfile* axis : {&profile.horizontal, &profile.vertical}) {
+      axis->drive = DriveMode::Half;
+      axis->maxSpeed = 90;
+      axis->acceleration = 360;
+    }
+    return profile;
+  }
+  explicit HalfStepRun(const std::string& file)
+      : keeper(rig.controller, rig.time, {file, "sim", false}, [](const std::string&) {}) {
+    rig.start();
+    keeper.restore();
+  }
+  MountProfile profile = Profile();
+  VirtualTime time{HeadlessRig::kDefaultStart};
+  SimulatedPort port;
+  HeadlessRig rig{time, port, &profile};
+  StateKeeper keeper;
+};
+
+// A half-step rotor left between two full steps (one coil and two on) comes
+// back on that pattern, not half a step away.
+TEST_F(StateKeeperTest, AHalfStepRotorBetweenFullStepsComesBackOnItsPattern) {
+  int lastByte = -1;
+  {
+    HalfStepRun first(file);
+    first.rig.type("txt_command_h", "3");  // Half phase 3: two coils on.
+    first.rig.click("cmd_H");
+    first.rig.run(2000);
+    ASSERT_EQ(first.rig.state("position_actual_H"), "3");
+    lastByte = first.rig.takeWrites().back();
+    first.rig.access.close();
+  }
+  EXPECT_NE(Contents(file).find("\"halfPhase\": 3"), std::string::npos) << Contents(file);
+  HalfStepRun second(file);
+  second.rig.takeWrites();
+  second.rig.click("cmd_ENERGIZE");
+  second.rig.run(50);
+  const std::vector<int> writes = second.rig.takeWrites();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back() & 0x0F, lastByte & 0x0F);
+}
+
+}  // namespace

@@ -20,7 +20,9 @@ class FakePanelAccess : public PanelAccess {
     bool operator==(const Call&) const = default;
   };
   std::vector<Call> calls;
-  std::vector<MoveRequest> moves;  // Every moveTo asked for, refused ones too.
+  std::vector<MoveRequest> moves;      // Every moveTo asked for, refused ones too.
+  std::vector<JogRequest> jogs;        // Every jog asked for, refused ones too.
+  std::vector<std::string> jogsEnded;  // The clients whose jogs were ended as they went.
   MotionStatus motion;
   bool closing = false;  // Commands are answered Closing.
 
@@ -83,6 +85,15 @@ class FakePanelAccess : public PanelAccess {
   }
 
   MotionStatus motionStatus() const override { return motion; }
+  CommandStatus jog(const JogRequest& request, JogResult& result) override {
+    jogs.push_back(request);
+    result = {};
+    result.problem = JogProblem(request, motion);
+    if (!result.problem.empty()) return CommandStatus::BadRequest;
+    result = JogTaken(request, motion);
+    return CommandStatus::Done;
+  }
+  void endJogsOf(const std::string& client) override { jogsEnded.push_back(client); }
   CommandStatus moveTo(const MoveRequest& request, MoveResult& result) override {
     moves.push_back(request);
     result = {};

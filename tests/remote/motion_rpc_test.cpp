@@ -206,4 +206,34 @@ TEST_F(RemoteServerTest, ASubscribedClientMovesTheMountAndHearsItArrive) {
   EXPECT_EQ(quiet.count("moved"), 0);
 }
 
+// A jog names its WebSocket as the lease's holder, and the jogs end as soon
+// as that socket closes, not only when their lease runs out. Bad params are
+// refused with the reason.
+TEST_F(RemoteServerTest, AJogIsHeldByItsWebSocketAndEndsWhenItCloses) {
+  access.motion = HeadStatus();
+  start();
+  auto peer = subscribed();
+  const QJsonObject taken =
+      peer->call("jog", {{"axis", "pan"}, {"speed", -20}, {"lease", 60000}})["result"].toObject();
+  EXPECT_EQ(taken["axis"].toString(), "horizontal");
+  EXPECT_EQ(taken["lease"].toDouble(), 500);
+  const std::string holder = taken["client"].toString().toStdString();
+  ASSERT_EQ(access.jogs.size(), 1U);
+  EXPECT_EQ(access.jogs[0].client, holder);
+  EXPECT_EQ(access.jogs[0].speed, -20);
+  for (const auto& [params, why] : std::initializer_list<std::pair<QJsonObject, const char*>>{
+           {{{"axis", "pan"}}, "speed"},
+           {{{"axis", "roll"}, {"speed", 1}}, "roll"},
+           {{{"axis", "pan"}, {"speed", 1}, {"lease", "long"}}, "lease"},
+           {{{"axis", "pan"}, {"speed", 1}, {"hold", true}}, "hold"}}) {
+    const QJsonObject error = peer->call("jog", params)["error"].toObject();
+    EXPECT_EQ(error["code"].toInt(), rpc_error::kInvalidParams);
+    EXPECT_TRUE(error["message"].toString().contains(why)) << error["message"].toString().toStdString();
+  }
+  EXPECT_TRUE(access.jogsEnded.empty());
+  peer.reset();  // The page closes.
+  ASSERT_TRUE(WaitUntil([&] { return !access.jogsEnded.empty(); }));
+  EXPECT_EQ(access.jogsEnded.front(), holder);
+}
+
 }  // namespace

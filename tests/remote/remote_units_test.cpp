@@ -2,8 +2,10 @@
 // head reader, the token file, the notification queue, and the JSON-RPC
 // dispatcher's methods and error codes.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <map>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -395,6 +397,32 @@ TEST(LayoutJson, EveryLayoutItemWithItsPlaceAndLook) {
   EXPECT_TRUE(heading["text"].toString().contains("Horizontal &Vertical"));
   EXPECT_GT(items.size(), 80);
   EXPECT_EQ(layout["lines"].toArray().size(), 8);
+}
+
+// The page says the mount it moves, as the window does; the classic profile
+// keeps the panel's own captions.
+TEST(LayoutJson, CaptionsFollowTheMountProfile) {
+  auto captionsOf = [](const MountProfile* profile) {
+    std::map<QString, QString> texts;
+    for (const QJsonValue item : QJsonDocument::fromJson(LayoutJson(profile)).object()["items"].toArray())
+      texts[item["name"].toString()] = item["text"].toString();
+    return texts;
+  };
+  MountProfile geared = ClassicProfile();
+  for (AxisProfile* axis : {&geared.horizontal, &geared.vertical}) {
+    axis->motorStepsPerRevolution = 32;
+    axis->gearRatio = 64;
+  }
+  geared.horizontal.minimum = -1934;
+  geared.horizontal.maximum = 1934;
+  const MountProfile classic = ClassicProfile();
+  const auto plain = captionsOf(nullptr), same = captionsOf(&classic), mount = captionsOf(&geared);
+  EXPECT_EQ(same, plain);
+  EXPECT_EQ(mount.at("Label3"), "1 step = 0.1758 deg");
+  EXPECT_EQ(mount.at("Label4"), "1 revolution = 2048 steps");
+  EXPECT_EQ(mount.at("Label26"), "Range: -1934 to +1934 steps");
+  EXPECT_EQ(mount.at("Label27"), "(-340 deg to +340 deg)");
+  EXPECT_EQ(mount.at("Label23"), plain.at("Label23"));  // Only the mount's captions change.
 }
 
 }  // namespace

@@ -114,8 +114,10 @@ QStringList CheckFrameCaptions(const QImage& shot, const PanelWindow& window) {
     if (!near(shot.pixelColor(frame.left() + 2, border), shadow, 24))
       faults << name + ": the top border does not start left of the caption";
 
+    // The caption's rows: the border runs through their middle (on a panel
+    // scaled down, the fields inside the frame begin not far below).
     Ink caption;
-    for (int y = frame.top(); y < border + 12; ++y)
+    for (int y = frame.top(); y <= border + (border - frame.top()) + 1; ++y)
       for (int x = frame.left() + 2; x < frame.left() + 80; ++x)
         if (maxChannel(shot.pixelColor(x, y)) < 100) caption.add(x, y);
     if (caption.empty()) {
@@ -128,8 +130,11 @@ QStringList CheckFrameCaptions(const QImage& shot, const PanelWindow& window) {
                     .arg(caption.top)
                     .arg(caption.bottom)
                     .arg(border);
-    if (near(shot.pixelColor(caption.left - 1, border), shadow, 24))
-      faults << name + ": the border line runs through the caption's letters";
+    // Two pixels left of the letters, in the gap the border leaves (the
+    // column next to them may be a small font's grey edge).
+    if (near(shot.pixelColor(caption.left - 2, border), shadow, 24))
+      faults << name + ": the border line runs through the caption's letters, at " +
+                    at(QPoint(caption.left - 2, border));
 
     for (const LayoutItem& inner : LayoutItems()) {
       if (inner.frame != item.name) continue;
@@ -140,7 +145,8 @@ QStringList CheckFrameCaptions(const QImage& shot, const PanelWindow& window) {
                       .arg(box.top());
       if (inner.kind == LayoutKind::Caption) {
         const QColor face = shot.pixelColor(box.topLeft() + QPoint(1, 1));
-        const QPoint inside(box.left() - 4, box.center().y());
+        // Left of the caption, clear of the frame's two border columns.
+        const QPoint inside(std::max(box.left() - 4, frame.left() + 3), box.center().y());
         if (!near(shot.pixelColor(inside), face, 2))
           faults << QString("%1: inside is %2 at %3 but caption %4 is %5")
                         .arg(name, rgb(shot.pixelColor(inside)), at(inside), qt(inner.name), rgb(face));
@@ -302,4 +308,13 @@ QStringList CheckLampCaptions(const QImage& shot, const PanelWindow& window) {
     }
   }
   return faults;
+}
+
+std::span<const NamedCheck> AllPixelChecks() {
+  static const NamedCheck checks[] = {{"banner lines", CheckBannerLines},
+                                      {"frame captions", CheckFrameCaptions},
+                                      {"field borders", CheckFieldBorders},
+                                      {"outlines", CheckOutlines},
+                                      {"lamp captions", CheckLampCaptions}};
+  return checks;
 }

@@ -5,6 +5,7 @@
 // the image. Each check returns one sentence per fault, empty when it passes.
 #include <QImage>
 #include <QStringList>
+#include <span>
 
 class PanelWindow;
 
@@ -25,3 +26,10 @@ QStringList CheckFieldBorders(const QImage& shot, const PanelWindow& window);
 QStringList CheckOutlines(const QImage& shot, const PanelWindow& window);
 // Each lamp caption's letters are centred on the lamp within one pixel.
 QStringList CheckLampCaptions(const QImage& shot, const PanelWindow& window);
+
+// The five checks above, each with what it checks ("banner lines", ...).
+struct NamedCheck {
+  const char* what;
+  PixelCheck check;
+};
+std::span<const NamedCheck> AllPixelChecks();

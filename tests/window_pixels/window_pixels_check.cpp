@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "control/headless_rig.h"
-#include "window/panel_window.h"
 #include "tests/window_pixels/pixel_checks.h"
+#include "window/panel_window.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -27,13 +27,8 @@ int main(int argc, char** argv) {
                  shot.width(), shot.height(), window.width(), window.height());
     return 2;
   }
-  const std::pair<const char*, PixelCheck> checks[] = {{"banner lines", CheckBannerLines},
-                                                       {"frame captions", CheckFrameCaptions},
-                                                       {"field borders", CheckFieldBorders},
-                                                       {"outlines", CheckOutlines},
-                                                       {"lamp captions", CheckLampCaptions}};
   int failed = 0;
-  for (const auto& [what, check] : checks) {
+  for (const auto& [what, check] : AllPixelChecks()) {
     const QStringList faults = check(shot, window);
     for (const QString& fault : faults) std::fprintf(stderr, "FAIL: %s: %s\n", what, qPrintable(fault));
     if (faults.isEmpty()) std::printf("ok: %s\n", what);

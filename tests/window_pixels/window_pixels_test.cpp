@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "control/headless_rig.h"
+#include "tests/window_pixels/pixel_checks.h"
 #include "window/caption_widget.h"
 #include "window/outline_layer.h"
 #include "window/panel_window.h"
-#include "tests/window_pixels/pixel_checks.h"
 
 Q_DECLARE_METATYPE(PixelCheck)
 
@@ -51,12 +51,7 @@ class WindowPixelsTest : public QObject {
   void eachCheckPasses_data() {
     QTest::addColumn<PixelCheck>("check");
     QTest::addColumn<bool>("lampsLit");
-    const std::pair<const char*, PixelCheck> checks[] = {{"banner lines", CheckBannerLines},
-                                                         {"frame captions", CheckFrameCaptions},
-                                                         {"field borders", CheckFieldBorders},
-                                                         {"outlines", CheckOutlines},
-                                                         {"lamp captions", CheckLampCaptions}};
-    for (const auto& [name, check] : checks) {
+    for (const auto& [name, check] : AllPixelChecks()) {
       QTest::addRow("%s", name) << check << false;
       QTest::addRow("%s, lamps lit", name) << check << true;
     }
