@@ -51,6 +51,10 @@ RemoteServer::~RemoteServer() {
   const std::vector<QPointer<WsClient>> clients = std::move(clients_);
   clients_.clear();
   for (const QPointer<WsClient>& client : clients) delete client.data();
+  // A client whose peer has gone waits for its deleteLater() and is on no
+  // list: it goes here too, while this is still a server it can tell, not
+  // among QObject's children once this part of the server is gone.
+  for (WsClient* client : findChildren<WsClient*>(Qt::FindDirectChildrenOnly)) delete client;
 }
 
 bool RemoteServer::start(std::string& error) {

@@ -64,7 +64,7 @@ WsClient::~WsClient() {
   // The socket outlives the timers below it: its destructor disconnects, and
   // that must not reach gone() on a client half destroyed.
   socket_->disconnect(this);
-  host_.clientGone(this);
+  if (!closed_) host_.clientGone(this);  // gone() has told the host already.
 }
 
 // Perhaps in the middle of this client's own call (a fatal error flushed to
