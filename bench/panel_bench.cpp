@@ -196,20 +196,24 @@ struct Phases {
 
 // Quits at the first paint of the watched window, marking it.
 struct FirstPaint : QObject {
-  explicit FirstPaint(Phases& phases) : phases(phases) {}
+  explicit FirstPaint(Phases& phases) : phases(phases) {
+    after.setSingleShot(true);
+    QObject::connect(&after, &QTimer::timeout, qApp, [this] {
+      this->phases.mark("show to the first painted frame");
+      QCoreApplication::quit();
+    });
+  }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && !seen) {
       seen = true;
       // Once this paint and its window's others are done and flushed.
-      QTimer::singleShot(0, qApp, [this] {
-        phases.mark("show to the first painted frame");
-        QCoreApplication::quit();
-      });
+      after.start(0);
     }
     return false;
   }
   Phases& phases;
   bool seen = false;
+  QTimer after;
 };
 
 int startup(Phases& phases) {

@@ -63,6 +63,13 @@ void ShowOnScreen(QWidget& window, const QRect& available) {
                   std::clamp(placed.top(), available.top(),
                              std::max(available.top(), available.bottom() + 1 - placed.height())));
   };
-  QTimer::singleShot(100, &window, keepOn);
-  QTimer::singleShot(500, &window, keepOn);
+  for (const int delay : {100, 500}) {
+    auto* timer = new QTimer(&window);  // The window's child: it goes with the window.
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, &window, [keepOn, timer] {
+      keepOn();
+      timer->deleteLater();
+    });
+    timer->start(delay);
+  }
 }
