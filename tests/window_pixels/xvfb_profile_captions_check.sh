@@ -4,16 +4,7 @@
 # profile_captions_check.
 set -euo pipefail
 
-for tool in xvfb-run xdotool import; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed" >&2
-    exit 77
-  fi
-done
-
-if [[ ${1:-} != --inside ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" --inside "$@"
-fi
+source "$(dirname "$0")/under_xvfb.sh"
 program=$2 checker=$3 profile=$4
 work=$(mktemp -d)
 trap 'kill "$panel" 2>/dev/null || true; rm -rf "$work"' EXIT
